@@ -1,9 +1,9 @@
 #include "app/app.h"
 
 #if defined(__APPLE__)
-#include <GLUT/glut.h>
+#include <OpenGL/gl.h>
 #else
-#include <GL/glut.h>
+#include <GL/gl.h>
 #endif
 
 // One-time state: every repaint clears to opaque white.

@@ -1,9 +1,11 @@
 #include "figure/figure.h"
 
+#include <cmath>
+
 #if defined(__APPLE__)
-#include <GLUT/glut.h>
+#include <OpenGL/gl.h>
 #else
-#include <GL/glut.h>
+#include <GL/gl.h>
 #endif
 
 // The curve's radius; the product 9t is exact in double precision.

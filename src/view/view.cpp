@@ -1,9 +1,11 @@
 #include "view/view.h"
 
 #if defined(__APPLE__)
-#include <GLUT/glut.h>
+#include <OpenGL/gl.h>
+#include <OpenGL/glu.h>
 #else
-#include <GL/glut.h>
+#include <GL/gl.h>
+#include <GL/glu.h>
 #endif
 
 // Only the viewport follows the window; the projection stays square, so a window that is
