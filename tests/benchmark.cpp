@@ -198,7 +198,10 @@ int main(int argc, char **argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    closeProgramWindow(server);
+    if (!closeProgramWindow(server, &error)) {
+        std::fprintf(stderr, "the benchmark's window did not close cleanly:\n%s", error.c_str());
+        return 1;
+    }
 
     const auto time = [&reporter](const char *name) {
         const auto found = reporter.seconds.find(name);

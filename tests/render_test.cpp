@@ -6,8 +6,12 @@
 #include "view/view.h"
 #include "xsupport.h"
 
-#include <GL/glut.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <GL/glut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 
 #include <array>
 #include <cmath>
@@ -269,5 +273,22 @@ TEST_P(EmptyViewport, LeavesTheFigureNoExtentUntilTheWindowHasASizeAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, EmptyViewport, ::testing::Values(Size{0, 0}, Size{0, 500}, Size{500, 0}), sizeName);
+
+// ---------------------------------------------------------------------------------------------
+// The harness
+
+// Asks the X server to unmap a window that does not exist, and waits for its answer.
+void unmapMissingWindow()
+{
+    Display *display = glXGetCurrentDisplay();
+    XUnmapWindow(display, 0x7fffffUL);
+    XSync(display, False);
+}
+
+TEST(Harness, AnXErrorFailsTheTestAndNamesTheRequest)
+{
+    EXPECT_NONFATAL_FAILURE(unmapMissingWindow(), "X error BadWindow");
+    EXPECT_NONFATAL_FAILURE(unmapMissingWindow(), "from request X_UnmapWindow");
+}
 
 } // namespace

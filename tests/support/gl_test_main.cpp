@@ -20,6 +20,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const int result = RUN_ALL_TESTS();
-    closeProgramWindow(server);
+    // Before the process ends, and so before the leak checker stops the world to look.
+    if (!closeProgramWindow(server, &error)) {
+        std::fprintf(stderr, "the test window did not close cleanly:\n%s", error.c_str());
+        return 1;
+    }
     return result;
 }

@@ -11,10 +11,15 @@
 // at (100, 100), titled ":)", RGBA, single-buffered, with depth), with the program's one-time
 // state set. The toolkit's own handlers do nothing: callers draw themselves. On failure the
 // returned server's pid is -1 and *error says why.
+// From then on an X error fails the running test and names the failed request; between tests
+// it is kept for closeProgramWindow to report.
 XvfbServer openProgramWindow(int *argc, char **argv, std::string *error);
 
-// Closes the toolkit's connection and stops the server.
-void closeProgramWindow(XvfbServer &server);
+// Ends it all in an order that no renderer trips over: drawing finished, the context
+// released, the window destroyed, the display closed, and only then the server stopped.
+// False, with *error saying why, when an X error came between tests or during the teardown,
+// or when a thread of the renderer still runs once the display is closed.
+bool closeProgramWindow(XvfbServer &server, std::string *error);
 
 // Resizes the window and waits until the window system and the renderer have taken it up.
 bool resizeProgramWindow(int width, int height);
