@@ -6,7 +6,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -352,27 +351,6 @@ TEST(Harness, NamesThePackageToInstallWhenXvfbIsMissing)
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(server.pid, -1);
     EXPECT_NE(error.find("install the Debian package 'xvfb'"), std::string::npos) << "message: " << error;
-}
-
-// Reads an RGB PNG file into an image with rows from the bottom up; empty if it cannot.
-Image readPng(const std::string &path)
-{
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    Image image;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        return image;
-    }
-    png.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    const png_int_32 stride = -static_cast<png_int_32>(image.width * 3);
-    if (png_image_finish_read(&png, nullptr, image.rgb.data(), stride, nullptr) == 0) {
-        return Image{};
-    }
-    return image;
 }
 
 TEST(Screenshot, SavesThePictureTheProgramShowsAsPng)

@@ -60,3 +60,6 @@ Image waitForPicture(Display *display, Window window, int width, int height, int
 
 // Writes the image as an 8-bit RGB PNG file; false if the file cannot be written.
 bool writePng(const Image &image, const std::string &path);
+
+// Reads a PNG file as 8-bit RGB with rows from the bottom up; empty if it cannot be read.
+Image readPng(const std::string &path);

@@ -1,0 +1,49 @@
+// Compares the pixels of two PNG files, whatever their encoding:
+//     rosette-samepng ACTUAL.png EXPECTED.png
+// Exits with 0 when both hold the same picture pixel for pixel; otherwise says how many pixels
+// differ and which is the first (counted from the lower-left corner), and exits with 1.
+#include "xsupport.h"
+
+#include <cstddef>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s ACTUAL.png EXPECTED.png\n", argv[0]);
+        return 2;
+    }
+    const Image actual = readPng(argv[1]);
+    const Image expected = readPng(argv[2]);
+    for (int i = 1; i <= 2; ++i) {
+        if ((i == 1 ? actual : expected).rgb.empty()) {
+            std::fprintf(stderr, "cannot read %s as a PNG picture\n", argv[i]);
+            return 2;
+        }
+    }
+    if (actual.width != expected.width || actual.height != expected.height) {
+        std::fprintf(stderr, "%s is %d x %d, %s is %d x %d\n", argv[1], actual.width, actual.height, argv[2],
+                     expected.width, expected.height);
+        return 1;
+    }
+    long differing = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < actual.rgb.size(); i += 3) {
+        if (actual.rgb[i] != expected.rgb[i] || actual.rgb[i + 1] != expected.rgb[i + 1] ||
+            actual.rgb[i + 2] != expected.rgb[i + 2]) {
+            if (differing++ == 0) {
+                first = i;
+            }
+        }
+    }
+    if (differing > 0) {
+        const std::size_t pixel = first / 3;
+        const auto width = static_cast<std::size_t>(actual.width);
+        std::fprintf(stderr, "%ld pixels differ; the first is (%zu, %zu): (%d, %d, %d) instead of (%d, %d, %d)\n",
+                     differing, pixel % width, pixel / width, actual.rgb[first], actual.rgb[first + 1],
+                     actual.rgb[first + 2], expected.rgb[first], expected.rgb[first + 1], expected.rgb[first + 2]);
+        return 1;
+    }
+    std::printf("%s and %s show the same %d x %d picture\n", argv[1], argv[2], actual.width, actual.height);
+    return 0;
+}
