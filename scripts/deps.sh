@@ -10,7 +10,7 @@ packages=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dr
 for option in "$@"; do
     case "$option" in
         --headless) packages+=(xvfb) ;;
-        --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file) ;;
+        --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian) ;;
         *) echo "usage: $0 [--headless] [--tests]" >&2; exit 2 ;;
     esac
 done
