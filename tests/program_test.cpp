@@ -381,4 +381,68 @@ TEST(Screenshot, FailsWhenTheProgramShowsNoWindow)
     EXPECT_NE(access(output.c_str(), F_OK), 0) << "a picture was saved although no window appeared";
 }
 
+// How rosette-samepng judges a picture against a 4 x 3 reference.
+struct PictureComparison {
+    const char *name;
+    int width, height;
+    int changedX, changedY; // a pixel made black, or -1
+    int expectedStatus;
+    const char *expectedMessage;
+};
+
+void PrintTo(const PictureComparison &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SamePng : public ::testing::TestWithParam<PictureComparison> {};
+
+TEST_P(SamePng, JudgesThePixelsAndNamesTheFirstThatDiffers)
+{
+    const PictureComparison &c = GetParam();
+    const std::string stem = ::testing::TempDir() + "rosette-samepng-" + std::to_string(getpid());
+    Image reference{4, 3, std::vector<unsigned char>(4 * 3 * 3, 255)};
+    Image actual{c.width, c.height, std::vector<unsigned char>(static_cast<std::size_t>(c.width * c.height * 3), 255)};
+    if (c.changedX >= 0) {
+        const auto at = static_cast<std::size_t>((c.changedY * c.width + c.changedX) * 3);
+        actual.rgb[at] = actual.rgb[at + 1] = actual.rgb[at + 2] = 0;
+    }
+    ASSERT_TRUE(writePng(reference, stem + "-reference.png"));
+    ASSERT_TRUE(writePng(actual, stem + "-actual.png"));
+
+    const std::string errorPath = stem + "-stderr";
+    const pid_t tool = spawnProgram(SAMEPNG_PATH, {stem + "-actual.png", stem + "-reference.png"}, "", errorPath);
+    ASSERT_GT(tool, 0);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(tool, 10000, &status)) << "rosette-samepng did not finish";
+    std::ifstream in(errorPath);
+    const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char *suffix : {"-reference.png", "-actual.png", "-stderr"}) {
+        std::remove((stem + suffix).c_str());
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.expectedStatus)
+        << "ended with " << describeStatus(status);
+    EXPECT_NE(message.find(c.expectedMessage), std::string::npos) << "message: " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tool, SamePng,
+    ::testing::Values(PictureComparison{"Equal", 4, 3, -1, -1, 0, ""},
+                      PictureComparison{"OnePixelDiffers", 4, 3, 2, 1, 1,
+                                        "1 pixels differ; the first is (2, 1): (0, 0, 0) instead of (255, 255, 255)"},
+                      PictureComparison{"OtherSize", 3, 4, -1, -1, 1, "is 3 x 4"}),
+    [](const ::testing::TestParamInfo<PictureComparison> &p) { return std::string(p.param.name); });
+
+TEST(SamePngFiles, RefusesAFileThatIsNoPicture)
+{
+    const std::string text = ::testing::TempDir() + "rosette-not-a-picture-" + std::to_string(getpid());
+    std::ofstream(text) << "not a picture\n";
+    const pid_t tool = spawnProgram(SAMEPNG_PATH, {text, text}, "", "/dev/null");
+    ASSERT_GT(tool, 0);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(tool, 10000, &status)) << "rosette-samepng did not finish";
+    std::remove(text.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "ended with " << describeStatus(status);
+}
+
 } // namespace
