@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Tries the current commit as a newcomer would on a fresh Debian machine: makes a minimal root
+# of the given release with debootstrap, clones the commit into it and, as root inside it, runs
+# the README's two commands, compares the screenshot with docs/rosette.png, then installs the
+# Debian package that was built there and starts the installed program on a virtual X server.
+#   scripts/fresh-root.sh [--keep] RELEASE        (RELEASE: bookworm, trixie, ...)
+# Needs root and debootstrap. The bootstrapped base is cached in $ROSETTE_ROOT_CACHE (default
+# /var/cache/rosette/fresh-root), so later runs skip debootstrap; each run unpacks a new copy.
+# Prints one line per step and fails if any step fails; the logs stay in the run's folder.
+set -euo pipefail
+
+keep=0
+if [ "${1:-}" = "--keep" ]; then
+    keep=1
+    shift
+fi
+if [ $# -ne 1 ]; then
+    echo "usage: $0 [--keep] RELEASE" >&2
+    exit 2
+fi
+release=$1
+repo=$(cd "$(dirname "$0")/.." && pwd)
+mirror=${ROSETTE_MIRROR:-http://deb.debian.org/debian}
+cache=${ROSETTE_ROOT_CACHE:-/var/cache/rosette/fresh-root}
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "$0 needs root (debootstrap, chroot and mounts)" >&2
+    exit 1
+fi
+if ! command -v debootstrap >/dev/null; then
+    echo "debootstrap is missing: install the Debian package 'debootstrap'" >&2
+    exit 1
+fi
+commit=$(git -C "$repo" rev-parse HEAD)
+if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
+    echo "note: uncommitted changes are not tried; the root gets commit ${commit:0:12}" >&2
+fi
+
+run=$(mktemp -d "${TMPDIR:-/var/tmp}/rosette-$release.XXXXXX")
+root=$run/root
+logs=$run/logs
+mkdir -p "$root" "$logs"
+mounted=()
+
+# Ends whatever still runs inside the root, unmounts what was mounted and removes the root.
+cleanup() {
+    local pid
+    for pid in /proc/[0-9]*; do
+        if [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ]; then
+            kill -KILL "${pid#/proc/}" 2>/dev/null || true
+        fi
+    done
+    local i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount -l "${mounted[i]}" 2>/dev/null || true
+    done
+    if [ "$keep" -eq 0 ]; then
+        rm -rf "$root"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Mounts what programs inside the root expect: processes, devices, shared memory; and lets
+# apt inside reach the package mirror as this machine does.
+mount_into_root() {
+    mount -t proc proc "$root/proc" && mounted+=("$root/proc") || return 1
+    mount -t sysfs sysfs "$root/sys" && mounted+=("$root/sys") || return 1
+    mount --bind /dev "$root/dev" && mounted+=("$root/dev") || return 1
+    mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" && mounted+=("$root/dev/pts") || return 1
+    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" && mounted+=("$root/dev/shm") || return 1
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+}
+
+# Runs a command as root inside the fresh root, in the clone, with a clean environment.
+in_root() {
+    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        bash -c "cd /root/rosette && $1"
+}
+
+# Unpacks the cached base of the release, bootstrapping and caching it first if there is none.
+bootstrap() {
+    local base=$cache/$release.tar
+    if [ ! -f "$base" ]; then
+        local fresh=$run/base
+        debootstrap --variant=minbase "$release" "$fresh" "$mirror" || return 1
+        mkdir -p "$cache"
+        tar -C "$fresh" -cf "$base.partial.$$" . && mv "$base.partial.$$" "$base" || return 1
+        rm -rf "$fresh"
+    fi
+    tar -C "$root" -xf "$base"
+}
+
+clone() {
+    git clone --quiet --no-hardlinks "$repo" "$root/root/rosette" &&
+        git -C "$root/root/rosette" checkout --quiet --detach "$commit"
+}
+
+compare_screenshot() {
+    in_root 'cmake --build build --target rosette-samepng >/dev/null &&
+        build/tools/screenshot/rosette-samepng build/rosette.png docs/rosette.png'
+}
+
+install_package() {
+    in_root '(cd build && cpack -G DEB >/dev/null) && apt-get install -y -q ./build/rosette_*_amd64.deb'
+}
+
+# The installed program, started from its installed path, must show the same picture.
+start_installed() {
+    in_root '[ "$(command -v rosette)" = /usr/bin/rosette ] &&
+        build/tools/screenshot/rosette-screenshot /tmp/installed.png /usr/bin/rosette &&
+        build/tools/screenshot/rosette-samepng /tmp/installed.png docs/rosette.png'
+}
+
+failed=0
+declare -A result
+# Runs one step if the step it needs has passed, and prints its result on one line.
+step() {
+    local name=$1 needs=$2
+    shift 2
+    if [ -n "$needs" ] && [ "${result[$needs]:-}" != ok ]; then
+        result[$name]=skipped
+        printf '%-22s not run: needs %s\n' "$name" "$needs"
+        failed=1
+        return
+    fi
+    local start=$SECONDS
+    if "$@" >"$logs/$name.log" 2>&1; then
+        result[$name]=ok
+        printf '%-22s ok (%d s)\n' "$name" $((SECONDS - start))
+    else
+        result[$name]=failed
+        failed=1
+        printf '%-22s FAILED (%d s), log: %s\n' "$name" $((SECONDS - start)) "$logs/$name.log"
+        tail -n 30 "$logs/$name.log" | sed 's/^/    | /'
+    fi
+}
+
+echo "fresh $release root for commit ${commit:0:12} in $root"
+step bootstrap "" bootstrap
+step mount bootstrap mount_into_root
+step clone mount clone
+step run-command clone in_root 'scripts/run.sh'
+step screenshot-equal run-command compare_screenshot
+step test-command clone in_root 'scripts/test.sh'
+step install-package test-command install_package
+step start-installed install-package start_installed
+
+if [ "$failed" -ne 0 ]; then
+    echo "fresh $release root: FAILED"
+    exit 1
+fi
+echo "fresh $release root: every step passed"
