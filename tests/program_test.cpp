@@ -1,57 +1,23 @@
 // The real program, started as a child process on a private virtual X server and watched from
 // outside through Xlib: its window, its picture, and how it answers the window system.
 #include "picture.h"
+#include "program_fixture.h"
 #include "xsupport.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <functional>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// Where a window stands on the screen and how large it is.
-struct Geometry {
-    int x, y, width, height;
-};
-
-Geometry geometryOf(Display *display, Window window)
-{
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return {x, y, attributes.width, attributes.height};
-}
-
-// How a child process ended, in words.
-std::string describeStatus(int status)
-{
-    if (WIFEXITED(status)) {
-        return "exit status " + std::to_string(WEXITSTATUS(status));
-    }
-    if (WIFSIGNALED(status)) {
-        return "signal " + std::to_string(WTERMSIG(status));
-    }
-    return "wait status " + std::to_string(status);
-}
 
 // The program under test: the one built beside the tests, or the one ROSETTE_UNDER_TEST names
 // (an installed copy, say).
@@ -62,84 +28,10 @@ std::string programPath()
 }
 
 // Each test gets its own X server and starts the program on it.
-class Program : public ::testing::Test {
+class Program : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        server_ = startXvfb(&error);
-        ASSERT_GT(server_.pid, 0) << error;
-        display_ = XOpenDisplay(server_.display.c_str());
-        ASSERT_NE(display_, nullptr) << "cannot connect to " << server_.display;
-        errorPath_ = ::testing::TempDir() + "rosette-stderr-" + std::to_string(getpid());
-    }
-
-    void TearDown() override
-    {
-        killProgram(program_);
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
-        stopXvfb(server_);
-        std::remove(errorPath_.c_str());
-    }
-
     // Starts the program with the given arguments and waits for its window.
-    Window launch(const std::vector<std::string> &args = {})
-    {
-        program_ = spawnProgram(programPath(), args, server_.display, errorPath_);
-        EXPECT_GT(program_, 0) << "cannot start " << programPath();
-        std::string why;
-        const Window window = waitForProgramWindow(display_, program_, ":)", 15000, &why);
-        EXPECT_NE(window, 0u) << why << "; standard error: " << errorOutput();
-        return window;
-    }
-
-    // Reads the window until done accepts the picture or ten seconds pass; the last read.
-    Image waitFor(Window window, const std::function<bool(const Image &)> &done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        Image picture = grabWindow(display_, window);
-        while (!done(picture) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            picture = grabWindow(display_, window);
-        }
-        return picture;
-    }
-
-    // Waits for a complete picture of the given size: only white and the figure's grey, and
-    // the figure in the place the camera gives.
-    Image waitForRosette(Window window, int width, int height)
-    {
-        const std::vector<WindowPoint> points = projectPass(width, height);
-        return waitFor(window, [&](const Image &picture) {
-            return picture.width == width && picture.height == height && onlyColours(picture, white, grey, 0) &&
-                   matchesProjection(picture, points, 1);
-        });
-    }
-
-    // Checks that the picture is the rosette as it must look in a width x height window.
-    void expectRosette(const Image &picture, int width, int height)
-    {
-        ASSERT_EQ(picture.width, width);
-        ASSERT_EQ(picture.height, height);
-        EXPECT_TRUE(onlyColours(picture, white, grey, 0));
-        EXPECT_TRUE(matchesProjection(picture, projectPass(width, height), 1));
-    }
-
-    // What the program wrote to its standard error.
-    std::string errorOutput() const
-    {
-        std::ifstream in(errorPath_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    XvfbServer server_;
-    Display *display_ = nullptr;
-    pid_t program_ = -1;
-    std::string errorPath_;
+    Window launch(const std::vector<std::string> &args = {}) { return ProgramFixture::launch({programPath()}, args); }
 };
 
 TEST_F(Program, OpensOneWindowTitledSmileyAt100x100Of500x500)
@@ -157,7 +49,7 @@ TEST_F(Program, OpensOneWindowTitledSmileyAt100x100Of500x500)
     EXPECT_EQ(geometry.width, 500);
     EXPECT_EQ(geometry.height, 500);
 
-    // Exactly one window of the program's is shown.
+    // Exactly one window is shown on the screen, the program's.
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
@@ -169,6 +61,7 @@ TEST_F(Program, OpensOneWindowTitledSmileyAt100x100Of500x500)
     }
     XFree(children);
     EXPECT_EQ(shown, 1) << "windows shown on the screen";
+    EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
 }
 
 TEST_F(Program, ShowsTheGreyRosetteLeftOfAndAboveTheMiddle)
@@ -191,20 +84,7 @@ TEST_F(Program, RepaintsTheSamePictureWhenExposed)
     ASSERT_NE(window, 0u);
     const Image first = waitForRosette(window, 500, 500);
     expectRosette(first, 500, 500);
-
-    // Paint the window over in black, then tell the program its window needs repainting.
-    GC gc = XCreateGC(display_, window, 0, nullptr);
-    XSetForeground(display_, gc, BlackPixel(display_, DefaultScreen(display_)));
-    XFillRectangle(display_, window, gc, 0, 0, 500, 500);
-    XFreeGC(display_, gc);
-    XSync(display_, False);
-    ASSERT_TRUE(probePixel(grabWindow(display_, window), 250, 250, Rgb{0, 0, 0}, 0))
-        << "the window was not painted over";
-
-    XClearArea(display_, window, 0, 0, 0, 0, True);
-    XSync(display_, False);
-    const Image repainted = waitFor(window, [&](const Image &picture) { return samePicture(picture, first, 0); });
-    EXPECT_TRUE(samePicture(repainted, first, 0));
+    EXPECT_TRUE(samePicture(exposeAndWaitFor(window, first), first, 0));
 }
 
 class Resized : public Program, public ::testing::WithParamInterface<Size> {};
@@ -216,17 +96,13 @@ TEST_P(Resized, StretchesThePictureWithTheWindow)
     const Box square = boundsOf(waitForRosette(window, 500, 500), grey);
 
     const Size size = GetParam();
-    XResizeWindow(display_, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
-    XSync(display_, False);
-    const Image picture = waitForRosette(window, size.width, size.height);
+    const Image picture = resizeTo(window, size.width, size.height);
     expectRosette(picture, size.width, size.height);
 
     EXPECT_TRUE(stretchedFrom(boundsOf(picture, grey), square, size));
 
     // And back: shrinking exposes nothing new, yet the picture must follow the window.
-    XResizeWindow(display_, window, 500, 500);
-    XSync(display_, False);
-    expectRosette(waitForRosette(window, 500, 500), 500, 500);
+    expectRosette(resizeTo(window, 500, 500), 500, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Resized, ::testing::Values(Size{1000, 500}, Size{500, 1000}, Size{300, 200}),
@@ -282,8 +158,7 @@ TEST_F(Program, EndsWithTheToolkitsMessageWhenTheDisplayCannotBeReached)
     program_ = spawnProgram(programPath(), {"-display", missing}, server_.display, errorPath_);
     ASSERT_GT(program_, 0);
     int status = 0;
-    ASSERT_TRUE(waitForExit(program_, 10000, &status)) << "the program did not end";
-    program_ = -1;
+    ASSERT_TRUE(waitForProgramExit(10000, &status)) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by " << describeStatus(status);
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(errorOutput().find("failed to open display"), std::string::npos) << "standard error: " << errorOutput();
@@ -296,29 +171,10 @@ TEST_F(Program, ExitsWithStatusZeroWhenItsWindowIsClosed)
     ASSERT_NE(window, 0u);
     expectRosette(waitForRosette(window, 500, 500), 500, 500);
 
-    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
-    const Atom deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-    Atom *offered = nullptr;
-    int count = 0;
-    ASSERT_NE(XGetWMProtocols(display_, window, &offered, &count), 0);
-    const bool acceptsClose = std::find(offered, offered + count, deleteWindow) != offered + count;
-    XFree(offered);
-    ASSERT_TRUE(acceptsClose) << "the window does not take part in WM_DELETE_WINDOW";
-
-    // What a window manager sends when the user closes the window.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = protocols;
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(deleteWindow);
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &close);
-    XSync(display_, False);
+    sendDeleteWindow(window);
 
     int status = 0;
-    ASSERT_TRUE(waitForExit(program_, 10000, &status)) << "the program did not end after its window was closed";
-    program_ = -1;
+    ASSERT_TRUE(waitForProgramExit(10000, &status)) << "the program did not end after its window was closed";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "ended with " << describeStatus(status) << "; standard error: " << errorOutput();
 }
@@ -334,8 +190,7 @@ TEST_F(Program, EndsWhenTheXServerGoesAway)
     stopXvfb(server_);
 
     int status = 0;
-    ASSERT_TRUE(waitForExit(program_, 10000, &status)) << "the program hangs after its X server ended";
-    program_ = -1;
+    ASSERT_TRUE(waitForProgramExit(10000, &status)) << "the program hangs after its X server ended";
     EXPECT_TRUE(WIFEXITED(status)) << "ended by " << describeStatus(status) << " instead of exiting";
 }
 

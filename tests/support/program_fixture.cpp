@@ -1,0 +1,192 @@
+#include "program_fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+Geometry geometryOf(Display *display, Window window)
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+std::string describeStatus(int status)
+{
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status));
+    }
+    return "wait status " + std::to_string(status);
+}
+
+std::vector<Window> shownWindowsTitled(Display *display, const std::string &title)
+{
+    std::vector<Window> shown;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+        return shown;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        char *name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (title == name && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+                shown.push_back(children[i]);
+            }
+            XFree(name);
+        }
+    }
+    XFree(children);
+    return shown;
+}
+
+void ProgramFixture::SetUp()
+{
+    std::string error;
+    server_ = startXvfb(&error);
+    ASSERT_GT(server_.pid, 0) << error;
+    display_ = XOpenDisplay(server_.display.c_str());
+    ASSERT_NE(display_, nullptr) << "cannot connect to " << server_.display;
+    errorPath_ = ::testing::TempDir() + "rosette-stderr-" + std::to_string(getpid());
+}
+
+void ProgramFixture::TearDown()
+{
+    killProgram(program_);
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+    stopXvfb(server_);
+    std::remove(errorPath_.c_str());
+}
+
+Window ProgramFixture::launch(const std::vector<std::string> &command, const std::vector<std::string> &args)
+{
+    std::vector<std::string> all(command.begin() + 1, command.end());
+    all.insert(all.end(), args.begin(), args.end());
+    program_ = spawnProgram(command.front(), all, server_.display, errorPath_);
+    EXPECT_GT(program_, 0) << "cannot start " << command.front();
+    std::string why;
+    const Window window = waitForProgramWindow(display_, program_, ":)", 30000, &why);
+    EXPECT_NE(window, 0u) << why << "; standard error: " << errorOutput();
+    return window;
+}
+
+Image ProgramFixture::waitFor(Window window, const std::function<bool(const Image &)> &done, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    Image picture = grabWindow(display_, window);
+    while (!done(picture) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        picture = grabWindow(display_, window);
+    }
+    return picture;
+}
+
+Image ProgramFixture::waitForRosette(Window window, int width, int height)
+{
+    const std::vector<WindowPoint> points = projectPass(width, height);
+    return waitFor(window, [&](const Image &picture) {
+        return picture.width == width && picture.height == height && onlyColours(picture, white, grey, 0) &&
+               matchesProjection(picture, points, 1);
+    });
+}
+
+void ProgramFixture::expectRosette(const Image &picture, int width, int height)
+{
+    ASSERT_EQ(picture.width, width);
+    ASSERT_EQ(picture.height, height);
+    EXPECT_TRUE(onlyColours(picture, white, grey, 0));
+    EXPECT_TRUE(matchesProjection(picture, projectPass(width, height), 1));
+}
+
+Image ProgramFixture::resizeTo(Window window, int width, int height)
+{
+    XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+    return waitForRosette(window, width, height);
+}
+
+Image ProgramFixture::exposeAndWaitFor(Window window, const Image &expected)
+{
+    // A black window laid over the program's and taken away again, as another window on a
+    // desktop would be: the X server then asks the program's windows, which have no background
+    // of their own to restore, to repaint what was covered, and the black stays until they do.
+    // The server is held meanwhile, so that the program cannot repaint before the black is seen.
+    const Geometry at = geometryOf(display_, window);
+    XGrabServer(display_);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+    const Window cover =
+        XCreateWindow(display_, DefaultRootWindow(display_), at.x, at.y, static_cast<unsigned>(at.width),
+                      static_cast<unsigned>(at.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    XUnmapWindow(display_, cover);
+    XDestroyWindow(display_, cover);
+    XSync(display_, False);
+    const Image covered = grabWindow(display_, window);
+    XUngrabServer(display_);
+    XSync(display_, False);
+    EXPECT_TRUE(probePixel(covered, expected.width / 2, expected.height / 2, Rgb{0, 0, 0}, 0))
+        << "the window was not painted over";
+    return waitFor(window, [&](const Image &picture) { return samePicture(picture, expected, 0); });
+}
+
+void ProgramFixture::sendDeleteWindow(Window window)
+{
+    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    Atom *offered = nullptr;
+    int count = 0;
+    ASSERT_NE(XGetWMProtocols(display_, window, &offered, &count), 0) << "the window names no WM protocols";
+    const bool acceptsClose = std::find(offered, offered + count, deleteWindow) != offered + count;
+    XFree(offered);
+    ASSERT_TRUE(acceptsClose) << "the window does not take part in WM_DELETE_WINDOW";
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = protocols;
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &close);
+    XSync(display_, False);
+}
+
+bool ProgramFixture::waitForProgramExit(int timeoutMs, int *status)
+{
+    if (!waitForExit(program_, timeoutMs, status)) {
+        return false;
+    }
+    program_ = -1;
+    return true;
+}
+
+std::string ProgramFixture::errorOutput() const
+{
+    std::ifstream in(errorPath_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// A test fixture that starts a program on a virtual X server of the test's own and watches its
+// window from outside through Xlib, as a user's desktop would see it. Shared by the tests of
+// the Linux program and of the Windows program under Wine.
+
+#include "picture.h"
+#include "xsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Where a window stands on the screen and how large it is.
+struct Geometry {
+    int x, y, width, height;
+};
+
+// The window's position relative to the screen's top-left corner, and its size.
+Geometry geometryOf(Display *display, Window window);
+
+// How a child process ended, in words: "exit status 1", "signal 9".
+std::string describeStatus(int status);
+
+// The top-level windows titled title that are shown on the screen.
+std::vector<Window> shownWindowsTitled(Display *display, const std::string &title);
+
+class ProgramFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts command (the program, or a runner such as Wine and the program) followed by args,
+    // and waits for the window titled ":)"; 0, with a test failure, if none appears.
+    Window launch(const std::vector<std::string> &command, const std::vector<std::string> &args);
+
+    // Reads the window until done accepts the picture or the time is up; the last read.
+    Image waitFor(Window window, const std::function<bool(const Image &)> &done, int seconds = 10);
+
+    // Waits for a complete picture of the given size: only white and the figure's grey, and
+    // the figure where the camera puts it.
+    Image waitForRosette(Window window, int width, int height);
+
+    // Checks that the picture is the rosette as it must look in a width x height window.
+    void expectRosette(const Image &picture, int width, int height);
+
+    // Resizes the window as a window manager would, and waits for the rosette at the new size.
+    Image resizeTo(Window window, int width, int height);
+
+    // Covers the window with a black one and uncovers it, so that it must be repainted; the
+    // picture once the program has repainted it to match expected, or the last read after ten
+    // seconds.
+    Image exposeAndWaitFor(Window window, const Image &expected);
+
+    // Asks the window to close as a window manager does when the user closes it.
+    void sendDeleteWindow(Window window);
+
+    // Waits for the program to end after its window was closed; true with its wait status.
+    bool waitForProgramExit(int timeoutMs, int *status);
+
+    // What the program wrote to its standard error.
+    std::string errorOutput() const;
+
+    XvfbServer server_;
+    Display *display_ = nullptr;
+    pid_t program_ = -1;
+    std::string errorPath_;
+};
