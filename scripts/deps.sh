@@ -3,6 +3,8 @@
 #   scripts/deps.sh            what building and running the program needs
 #   scripts/deps.sh --headless ... plus the virtual X server, for machines without a display
 #   scripts/deps.sh --tests    ... plus everything the tests, checks, benchmark and package need
+#   scripts/deps.sh --windows  ... plus the MinGW-w64 cross compiler, GoogleTest's sources, Wine and
+#                              what apt-get source needs, for the Windows build and its tests
 # Nothing is refreshed or installed when all packages are present.
 set -euo pipefail
 
@@ -11,7 +13,8 @@ for option in "$@"; do
     case "$option" in
         --headless) packages+=(xvfb) ;;
         --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian) ;;
-        *) echo "usage: $0 [--headless] [--tests]" >&2; exit 2 ;;
+        --windows) packages+=(mingw-w64 googletest wine64 dpkg-dev xvfb libgtest-dev) ;;
+        *) echo "usage: $0 [--headless] [--tests] [--windows]" >&2; exit 2 ;;
     esac
 done
 

@@ -425,14 +425,15 @@ const TrigCase trigCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, PreciseTrig, ::testing::ValuesIn(trigCases),
                          [](const ::testing::TestParamInfo<TrigCase> &p) { return std::string(p.param.name); });
 
-TEST(PreciseTrigSweep, StaysWithinOneUlpOfTheMathLibrary)
+TEST(PreciseTrigSweep, AgreesWithTheMathLibraryOverTheWholeRange)
 {
+    // A slip in the reduction or the quadrant would be off by far more than any math library;
+    // the libraries themselves differ in the last bits (MinGW's by a few ULPs).
+    const double tolerance = 4.0 * 2.220446049250313e-16;
     for (int i = -20000; i <= 20000; ++i) {
         const double x = i * 0.4567;
-        ASSERT_LE(std::fabs(preciseCos(x) - std::cos(x)), std::fabs(std::nextafter(std::cos(x), 2.0) - std::cos(x)))
-            << "cos " << x;
-        ASSERT_LE(std::fabs(preciseSin(x) - std::sin(x)), std::fabs(std::nextafter(std::sin(x), 2.0) - std::sin(x)))
-            << "sin " << x;
+        ASSERT_NEAR(preciseCos(x), std::cos(x), tolerance) << "cos " << x;
+        ASSERT_NEAR(preciseSin(x), std::sin(x), tolerance) << "sin " << x;
     }
 }
 

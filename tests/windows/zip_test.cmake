@@ -1,0 +1,23 @@
+# The Windows zip holds rosette.exe, the README and the LICENSE, under one folder named as the zip.
+#   cmake -DBUILD_DIR=... -P zip_test.cmake
+cmake_minimum_required(VERSION 3.16)
+set(work ${BUILD_DIR}/zip-test)
+file(REMOVE_RECURSE ${work})
+execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP -B ${work} WORKING_DIRECTORY ${BUILD_DIR}
+    OUTPUT_QUIET RESULT_VARIABLE failed)
+file(GLOB zips ${work}/rosette-*-win64.zip)
+if(failed OR NOT zips)
+    message(FATAL_ERROR "cpack made no rosette-<version>-win64.zip")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zips} OUTPUT_VARIABLE listing)
+string(REPLACE "\n" ";" entries "${listing}")
+list(FILTER entries EXCLUDE REGEX "/$|^$")
+list(SORT entries)
+get_filename_component(zipname ${zips} NAME)
+string(REGEX REPLACE "\\.zip$" "" folder "${zipname}")
+set(expected ${folder}/LICENSE ${folder}/README.md ${folder}/rosette.exe)
+if(NOT entries STREQUAL expected)
+    message(FATAL_ERROR "${zipname} holds ${entries}, expected ${expected}")
+endif()
+file(REMOVE_RECURSE ${work})
+message(STATUS "${zipname} holds ${entries}")

@@ -1,0 +1,167 @@
+// rosette.exe, the Windows build, run under Wine on an X server of the test's own and watched
+// from outside through Xlib with the same checks as the Linux program. Its pictures are compared
+// pixel for pixel with those of the Linux build, started on the same server.
+#include "picture.h"
+#include "program_fixture.h"
+#include "xsupport.h"
+
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+// Where Windows itself has the window: its outer frame and its client area, in screen pixels.
+struct WindowsPlacement {
+    bool found = false;
+    int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
+    int clientLeft = 0, clientTop = 0, clientRight = 0, clientBottom = 0;
+};
+
+class WindowsProgram : public ProgramFixture {
+protected:
+    // Wine runs in the Windows build's own prefix, quietly, and without offering to download
+    // .NET or a browser engine, which the program does not use.
+    static void SetUpTestSuite()
+    {
+        setenv("WINEPREFIX", WINDOWS_BUILD "/wine", 1);
+        setenv("WINEDEBUG", "-all", 1);
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    }
+
+    // Wine's server and desktop process outlive the program; they are ended with the test's
+    // X server, so that the next test starts Wine afresh on its own.
+    void TearDown() override
+    {
+        ProgramFixture::TearDown();
+        std::system(WINESERVER_PATH " -k 2>/dev/null; " WINESERVER_PATH " -w 2>/dev/null");
+    }
+
+    // Starts rosette.exe under Wine and waits for its window.
+    Window launch() { return ProgramFixture::launch({WINE_PATH, WINDOWS_BUILD "/rosette.exe"}, {}); }
+
+    // The Linux build's picture in a window of the given size, drawn on this test's server
+    // before the Windows program starts there.
+    Image linuxPicture(Size size)
+    {
+        Window window = ProgramFixture::launch({ROSETTE_PATH}, {});
+        Image picture;
+        if (window != 0) {
+            picture = size.width == 500 && size.height == 500 ? waitForRosette(window, 500, 500)
+                                                              : resizeTo(window, size.width, size.height);
+        }
+        killProgram(program_);
+        program_ = -1;
+        EXPECT_TRUE(findWindowByTitle(display_, ":)", 0) == 0) << "the Linux program's window is still shown";
+        return picture;
+    }
+
+    // Asks Windows, through a helper run under Wine beside the program, where the window stands.
+    static WindowsPlacement placement()
+    {
+        WindowsPlacement p;
+        FILE *helper = popen(WINE_PATH " " WINDOWS_BUILD "/tests/window_frame.exe", "r");
+        if (helper == nullptr) {
+            return p;
+        }
+        p.found = std::fscanf(helper, "frame %d %d %d %d client %d %d %d %d", &p.frameLeft, &p.frameTop, &p.frameRight,
+                              &p.frameBottom, &p.clientLeft, &p.clientTop, &p.clientRight, &p.clientBottom) == 8;
+        p.found = pclose(helper) == 0 && p.found;
+        return p;
+    }
+};
+
+TEST_F(WindowsProgram, OpensOneWindowTitledSmileyWithA500x500ClientArea)
+{
+    const Window window = launch();
+    ASSERT_NE(window, 0u);
+    char *title = nullptr;
+    ASSERT_NE(XFetchName(display_, window, &title), 0);
+    EXPECT_STREQ(title, ":)");
+    XFree(title);
+    // Wine also maps 1 x 1 windows of its own, so only the program's title is counted.
+    EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
+
+    // On X11 the window's own area is placed at (100, 100). Windows places the outer frame
+    // there, title bar and borders included, with the client area inside it. Wine, with no
+    // window manager to draw a frame, maps just the client area as the X window, where Windows
+    // has it: right of and below (100, 100) by the frame's border and title bar.
+    const WindowsPlacement windows = placement();
+    ASSERT_TRUE(windows.found) << "the helper did not find the window";
+    EXPECT_EQ(windows.frameLeft, 100);
+    EXPECT_EQ(windows.frameTop, 100);
+    EXPECT_EQ(windows.clientRight - windows.clientLeft, 500);
+    EXPECT_EQ(windows.clientBottom - windows.clientTop, 500);
+    EXPECT_GT(windows.clientLeft, windows.frameLeft);
+    EXPECT_GT(windows.clientTop, windows.frameTop + (windows.clientLeft - windows.frameLeft)) << "no title bar";
+
+    const Geometry geometry = geometryOf(display_, window);
+    EXPECT_EQ(geometry.x, windows.clientLeft);
+    EXPECT_EQ(geometry.y, windows.clientTop);
+    EXPECT_EQ(geometry.width, 500);
+    EXPECT_EQ(geometry.height, 500);
+}
+
+TEST_F(WindowsProgram, ShowsTheLinuxBuildsPicturePixelForPixel)
+{
+    const Image linux = linuxPicture({500, 500});
+    expectRosette(linux, 500, 500);
+    const Window window = launch();
+    ASSERT_NE(window, 0u);
+    const Image picture = waitFor(window, [&](const Image &p) { return samePicture(p, linux, 0); });
+    expectRosette(picture, 500, 500);
+    EXPECT_TRUE(samePicture(picture, linux, 0));
+}
+
+TEST_F(WindowsProgram, RepaintsTheSamePictureWhenExposed)
+{
+    const Window window = launch();
+    ASSERT_NE(window, 0u);
+    const Image first = waitForRosette(window, 500, 500);
+    expectRosette(first, 500, 500);
+    EXPECT_TRUE(samePicture(exposeAndWaitFor(window, first), first, 0));
+}
+
+class WindowsResized : public WindowsProgram, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(WindowsResized, StretchesThePictureAsTheLinuxBuildDoes)
+{
+    const Size size = GetParam();
+    const Image linux = linuxPicture(size);
+    expectRosette(linux, size.width, size.height);
+
+    const Window window = launch();
+    ASSERT_NE(window, 0u);
+    const Box square = boundsOf(waitForRosette(window, 500, 500), grey);
+    XResizeWindow(display_, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+    XSync(display_, False);
+    const Image picture = waitFor(window, [&](const Image &p) { return samePicture(p, linux, 0); });
+    expectRosette(picture, size.width, size.height);
+    EXPECT_TRUE(stretchedFrom(boundsOf(picture, grey), square, size));
+    EXPECT_TRUE(samePicture(picture, linux, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowsResized, ::testing::Values(Size{1000, 500}, Size{500, 1000}), sizeName);
+
+TEST_F(WindowsProgram, ExitsWithStatusZeroWhenItsWindowIsClosed)
+{
+    const Window window = launch();
+    ASSERT_NE(window, 0u);
+    expectRosette(waitForRosette(window, 500, 500), 500, 500);
+
+    // Wine turns WM_DELETE_WINDOW into the WM_CLOSE message that Windows sends, and freeglut ends
+    // the program on it.
+    sendDeleteWindow(window);
+    int status = 0;
+    ASSERT_TRUE(waitForProgramExit(20000, &status)) << "the program did not end after its window was closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "ended with " << describeStatus(status) << "; standard error: " << errorOutput();
+}
+
+} // namespace
