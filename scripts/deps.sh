@@ -5,7 +5,10 @@
 #   scripts/deps.sh --tests    ... plus everything the tests, checks, benchmark and package need
 #   scripts/deps.sh --windows  ... plus the MinGW-w64 cross compiler, GoogleTest's sources, Wine and
 #                              what apt-get source needs, for the Windows build and its tests
-# Nothing is refreshed or installed when all packages are present.
+#   scripts/deps.sh --web      ... plus Emscripten, Chromium, Node.js and npm, for the web build
+#                              and its tests
+# Nothing is refreshed or installed when all packages are present. Node.js and npm count as
+# present when their commands are, whichever package brought them (NodeSource's, say).
 set -euo pipefail
 
 packages=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libpng-dev)
@@ -14,13 +17,17 @@ for option in "$@"; do
         --headless) packages+=(xvfb) ;;
         --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian) ;;
         --windows) packages+=(mingw-w64 googletest wine64 dpkg-dev xvfb libgtest-dev) ;;
-        *) echo "usage: $0 [--headless] [--tests] [--windows]" >&2; exit 2 ;;
+        --web) packages+=(emscripten chromium googletest xvfb libgtest-dev node=nodejs npm=npm) ;;
+        *) echo "usage: $0 [--headless] [--tests] [--windows] [--web]" >&2; exit 2 ;;
     esac
 done
 
+# An entry COMMAND=PACKAGE is present when the command is found.
 missing=()
 for package in "${packages[@]}"; do
-    if [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" != "installed" ]; then
+    if [[ $package == *=* ]]; then
+        command -v "${package%%=*}" >/dev/null || missing+=("${package#*=}")
+    elif [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" != "installed" ]; then
         missing+=("$package")
     fi
 done

@@ -76,6 +76,19 @@ Vec3 normalised(Vec3 a)
     return {a.x / length, a.y / length, a.z / length};
 }
 
+// A mask of the pixels that show the figure: any but white.
+std::vector<bool> figureMask(const Image &image)
+{
+    std::vector<bool> mask(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), false);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] =
+                distance(pixelAt(image, x, y), white) != 0;
+        }
+    }
+    return mask;
+}
+
 } // namespace
 
 std::ostream &operator<<(std::ostream &out, Rgb c)
@@ -243,13 +256,7 @@ long distinctPixels(const std::vector<WindowPoint> &points)
 testing::AssertionResult matchesProjection(const Image &image, const std::vector<WindowPoint> &points, int reach)
 {
     const std::vector<bool> expected = projectedMask(points, image.width, image.height);
-    std::vector<bool> drawn(expected.size(), false);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            drawn[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] =
-                distance(pixelAt(image, x, y), white) != 0;
-        }
-    }
+    const std::vector<bool> drawn = figureMask(image);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const std::size_t at =
@@ -263,6 +270,33 @@ testing::AssertionResult matchesProjection(const Image &image, const std::vector
                 return testing::AssertionFailure()
                        << "a point of the figure lands in pixel (" << x << ", " << y << ") but nothing is drawn within "
                        << reach << " pixels of it; the pixel is " << pixelAt(image, x, y);
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult matchesPicture(const Image &actual, const Image &expected, int reach)
+{
+    if (actual.width != expected.width || actual.height != expected.height) {
+        return testing::AssertionFailure() << "the picture is " << actual.width << " x " << actual.height
+                                           << ", expected " << expected.width << " x " << expected.height;
+    }
+    const std::vector<bool> drawn = figureMask(actual);
+    const std::vector<bool> wanted = figureMask(expected);
+    for (int y = 0; y < actual.height; ++y) {
+        for (int x = 0; x < actual.width; ++x) {
+            const std::size_t at =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(actual.width) + static_cast<std::size_t>(x);
+            if (drawn[at] && !nearby(wanted, actual.width, actual.height, x, y, reach)) {
+                return testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << pixelAt(actual, x, y)
+                       << " but the expected picture has no figure within " << reach << " pixels of it";
+            }
+            if (wanted[at] && !nearby(drawn, actual.width, actual.height, x, y, reach)) {
+                return testing::AssertionFailure() << "the expected picture shows the figure at (" << x << ", " << y
+                                                   << ") but nothing is drawn within " << reach
+                                                   << " pixels of it; the pixel is " << pixelAt(actual, x, y);
             }
         }
     }

@@ -75,3 +75,7 @@ long distinctPixels(const std::vector<WindowPoint> &points);
 // The picture shows the projected points and nothing else: every projected point has a figure
 // pixel within reach pixels of it, and every figure pixel has a projected point within reach.
 testing::AssertionResult matchesProjection(const Image &image, const std::vector<WindowPoint> &points, int reach);
+
+// The two pictures show the figure in the same places: every figure pixel (any but white) of
+// each has a figure pixel of the other within reach pixels.
+testing::AssertionResult matchesPicture(const Image &actual, const Image &expected, int reach);
