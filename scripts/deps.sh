@@ -7,6 +7,7 @@
 #                              what apt-get source needs, for the Windows build and its tests
 #   scripts/deps.sh --web      ... plus Emscripten, Chromium, Node.js and npm, for the web build
 #                              and its tests
+#   scripts/deps.sh --fresh-root  only debootstrap and git, for scripts/fresh-root.sh
 # Nothing is refreshed or installed when all packages are present. Node.js and npm count as
 # present when their commands are, whichever package brought them (NodeSource's, say).
 set -euo pipefail
@@ -18,7 +19,8 @@ for option in "$@"; do
         --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian) ;;
         --windows) packages+=(mingw-w64 googletest wine64 dpkg-dev xvfb libgtest-dev) ;;
         --web) packages+=(emscripten chromium googletest xvfb libgtest-dev node=nodejs npm=npm) ;;
-        *) echo "usage: $0 [--headless] [--tests] [--windows] [--web]" >&2; exit 2 ;;
+        --fresh-root) packages=(debootstrap git) ;;
+        *) echo "usage: $0 [--headless] [--tests] [--windows] [--web] [--fresh-root]" >&2; exit 2 ;;
     esac
 done
 

@@ -27,10 +27,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "$0 needs root (debootstrap, chroot and mounts)" >&2
     exit 1
 fi
-if ! command -v debootstrap >/dev/null; then
-    echo "debootstrap is missing: install the Debian package 'debootstrap'" >&2
-    exit 1
-fi
+"$repo/scripts/deps.sh" --fresh-root
 commit=$(git -C "$repo" rev-parse HEAD)
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
     echo "note: uncommitted changes are not tried; the root gets commit ${commit:0:12}" >&2

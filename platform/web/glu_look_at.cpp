@@ -5,7 +5,7 @@
 // clipped. This is GLU's own definition in its place: the camera's frame as a rotation, followed
 // by moving the eye to the origin, multiplied onto the current matrix.
 #include <GL/gl.h>
-#include <GL/glu.h>
+#include <GL/glu.h> // IWYU pragma: keep (declares the function defined here, with C linkage)
 
 #include <cmath>
 
@@ -17,12 +17,12 @@ struct Vector {
 
 Vector cross(Vector a, Vector b)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return {(a.y * b.z) - (a.z * b.y), (a.z * b.x) - (a.x * b.z), (a.x * b.y) - (a.y * b.x)};
 }
 
 Vector normalised(Vector a)
 {
-    const GLdouble length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    const GLdouble length = std::sqrt((a.x * a.x) + (a.y * a.y) + (a.z * a.z));
     return length == 0.0 ? a : Vector{a.x / length, a.y / length, a.z / length};
 }
 
