@@ -82,9 +82,7 @@ TEST_F(Program, RepaintsTheSamePictureWhenExposed)
 {
     const Window window = launch();
     ASSERT_NE(window, 0u);
-    const Image first = waitForRosette(window, 500, 500);
-    expectRosette(first, 500, 500);
-    EXPECT_TRUE(samePicture(exposeAndWaitFor(window, first), first, 0));
+    expectSamePictureAfterExpose(window);
 }
 
 class Resized : public Program, public ::testing::WithParamInterface<Size> {};

@@ -123,9 +123,7 @@ TEST_F(WindowsProgram, RepaintsTheSamePictureWhenExposed)
 {
     const Window window = launch();
     ASSERT_NE(window, 0u);
-    const Image first = waitForRosette(window, 500, 500);
-    expectRosette(first, 500, 500);
-    EXPECT_TRUE(samePicture(exposeAndWaitFor(window, first), first, 0));
+    expectSamePictureAfterExpose(window);
 }
 
 class WindowsResized : public WindowsProgram, public ::testing::WithParamInterface<Size> {};

@@ -152,6 +152,13 @@ Image ProgramFixture::exposeAndWaitFor(Window window, const Image &expected)
     return waitFor(window, [&](const Image &picture) { return samePicture(picture, expected, 0); });
 }
 
+void ProgramFixture::expectSamePictureAfterExpose(Window window)
+{
+    const Image first = waitForRosette(window, 500, 500);
+    expectRosette(first, 500, 500);
+    EXPECT_TRUE(samePicture(exposeAndWaitFor(window, first), first, 0));
+}
+
 void ProgramFixture::sendDeleteWindow(Window window)
 {
     const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);

@@ -55,6 +55,10 @@ protected:
     // seconds.
     Image exposeAndWaitFor(Window window, const Image &expected);
 
+    // Checks that the program, once it shows the rosette in its 500 x 500 window, repaints the
+    // same picture when the window is exposed.
+    void expectSamePictureAfterExpose(Window window);
+
     // Asks the window to close as a window manager does when the user closes it.
     void sendDeleteWindow(Window window);
 
