@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tries the current commit as a newcomer would on a fresh Debian machine: makes a minimal root
 # of the given release with debootstrap, clones the commit into it and, as root inside it, runs
-# the README's two commands, compares the screenshot with docs/rosette.png, then installs the
-# Debian package that was built there and starts the installed program on a virtual X server.
+# the README's two commands (which must print no X error), compares the screenshot with
+# docs/rosette.png, then installs the Debian package that was built there and starts the
+# installed program on a virtual X server.
 #   scripts/fresh-root.sh [--keep] RELEASE        (RELEASE: bookworm, trixie, ...)
 # Needs root and debootstrap. The bootstrapped base is cached in $ROSETTE_ROOT_CACHE (default
 # /var/cache/rosette/fresh-root), so later runs skip debootstrap; each run unpacks a new copy.
@@ -110,6 +111,11 @@ start_installed() {
         build/tools/screenshot/rosette-samepng /tmp/installed.png docs/rosette.png'
 }
 
+# Neither command may print an X error, even where the tests pass.
+no_x_errors() {
+    ! grep -H -i -E "X Error|X error" "$logs/run-command.log" "$logs/test-command.log"
+}
+
 failed=0
 declare -A result
 # Runs one step if the step it needs has passed, and prints its result on one line.
@@ -141,6 +147,7 @@ step clone mount clone
 step run-command clone in_root 'scripts/run.sh'
 step screenshot-equal run-command compare_screenshot
 step test-command clone in_root 'scripts/test.sh'
+step no-x-errors test-command no_x_errors
 step install-package test-command install_package
 step start-installed install-package start_installed
 
