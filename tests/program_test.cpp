@@ -168,13 +168,7 @@ TEST_F(Program, ExitsWithStatusZeroWhenItsWindowIsClosed)
     const Window window = launch();
     ASSERT_NE(window, 0u);
     expectRosette(waitForRosette(window, 500, 500), 500, 500);
-
-    sendDeleteWindow(window);
-
-    int status = 0;
-    ASSERT_TRUE(waitForProgramExit(10000, &status)) << "the program did not end after its window was closed";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "ended with " << describeStatus(status) << "; standard error: " << errorOutput();
+    expectExitStatusZeroWhenClosed(window, 10000);
 }
 
 TEST_F(Program, EndsWhenTheXServerGoesAway)

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -154,12 +153,8 @@ TEST_F(WindowsProgram, ExitsWithStatusZeroWhenItsWindowIsClosed)
     expectRosette(waitForRosette(window, 500, 500), 500, 500);
 
     // Wine turns WM_DELETE_WINDOW into the WM_CLOSE message that Windows sends, and freeglut ends
-    // the program on it.
-    sendDeleteWindow(window);
-    int status = 0;
-    ASSERT_TRUE(waitForProgramExit(20000, &status)) << "the program did not end after its window was closed";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "ended with " << describeStatus(status) << "; standard error: " << errorOutput();
+    // the program on it; under Wine that takes two to three seconds.
+    expectExitStatusZeroWhenClosed(window, 20000);
 }
 
 } // namespace

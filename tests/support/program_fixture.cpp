@@ -181,6 +181,15 @@ void ProgramFixture::sendDeleteWindow(Window window)
     XSync(display_, False);
 }
 
+void ProgramFixture::expectExitStatusZeroWhenClosed(Window window, int timeoutMs)
+{
+    sendDeleteWindow(window);
+    int status = 0;
+    ASSERT_TRUE(waitForProgramExit(timeoutMs, &status)) << "the program did not end after its window was closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "ended with " << describeStatus(status) << "; standard error: " << errorOutput();
+}
+
 bool ProgramFixture::waitForProgramExit(int timeoutMs, int *status)
 {
     if (!waitForExit(program_, timeoutMs, status)) {

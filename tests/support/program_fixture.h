@@ -62,6 +62,10 @@ protected:
     // Asks the window to close as a window manager does when the user closes it.
     void sendDeleteWindow(Window window);
 
+    // Closes the window as a window manager would and checks that the program then ends, within
+    // timeoutMs, with exit status 0.
+    void expectExitStatusZeroWhenClosed(Window window, int timeoutMs);
+
     // Waits for the program to end after its window was closed; true with its wait status.
     bool waitForProgramExit(int timeoutMs, int *status);
 
