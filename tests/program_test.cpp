@@ -217,6 +217,24 @@ TEST(Screenshot, SavesThePictureTheProgramShowsAsPng)
     EXPECT_TRUE(matchesProjection(picture, projectPass(500, 500), 1));
 }
 
+TEST(Screenshot, WaitsForAWindowThatIsPaintedLate)
+{
+    // A window that stays black for a while must not be taken for a settled picture.
+    const std::string output = ::testing::TempDir() + "rosette-late-" + std::to_string(getpid()) + ".png";
+    const pid_t tool = spawnProgram(SCREENSHOT_PATH, {output, LATE_WINDOW_PATH}, "", "");
+    ASSERT_GT(tool, 0);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(tool, 60000, &status)) << "the screenshot tool did not finish";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended with " << describeStatus(status);
+
+    const Image picture = readPng(output);
+    std::remove(output.c_str());
+    ASSERT_EQ(picture.width, 500);
+    ASSERT_EQ(picture.height, 500);
+    EXPECT_TRUE(probePixel(picture, 250, 250, grey, 0)) << "the square in the middle";
+    EXPECT_TRUE(probePixel(picture, 10, 10, white, 0)) << "the background";
+}
+
 TEST(Screenshot, FailsWhenTheProgramShowsNoWindow)
 {
     const std::string output = ::testing::TempDir() + "rosette-no-window-" + std::to_string(getpid()) + ".png";

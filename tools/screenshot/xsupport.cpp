@@ -67,11 +67,12 @@ void redirect(int fd, const std::string &path)
     }
 }
 
-// Does the image show anything but white?
-bool hasDrawing(const Image &image)
+// Does the image show more than one colour? A window shows one (black, say) until its program
+// first paints it, and a picture that stays so for a moment has not settled.
+bool showsAPicture(const Image &image)
 {
-    for (unsigned char channel : image.rgb) {
-        if (channel != 255) {
+    for (std::size_t i = 3; i < image.rgb.size(); ++i) {
+        if (image.rgb[i] != image.rgb[i % 3]) {
             return true;
         }
     }
@@ -291,7 +292,8 @@ Image waitForPicture(Display *display, Window window, int width, int height, int
     Image previous;
     do {
         Image current = grabWindow(display, window);
-        if (current.width == width && current.height == height && hasDrawing(current) && current.rgb == previous.rgb) {
+        if (current.width == width && current.height == height && showsAPicture(current) &&
+            current.rgb == previous.rgb) {
             return current;
         }
         previous = std::move(current);

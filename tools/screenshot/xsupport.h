@@ -53,9 +53,9 @@ Window waitForProgramWindow(Display *display, pid_t pid, const std::string &titl
 // Reads the window's current contents from the X server.
 Image grabWindow(Display *display, Window window);
 
-// Waits up to timeoutMs until the window is width x height and shows a settled picture (two
-// reads a short while apart agree and something other than white is drawn). Returns the last
-// read, empty if the window never got that size.
+// Waits up to timeoutMs until the window is width x height and shows a settled picture: two
+// reads a short while apart agree, and show more than one colour, as a window does not before
+// its program first paints it. Returns the last read, empty if the window never got that size.
 Image waitForPicture(Display *display, Window window, int width, int height, int timeoutMs);
 
 // Writes the image as an 8-bit RGB PNG file; false if the file cannot be written.
