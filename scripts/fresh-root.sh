@@ -113,7 +113,7 @@ start_installed() {
 
 # Neither command may print an X error, even where the tests pass.
 no_x_errors() {
-    ! grep -H -i -E "X Error|X error" "$logs/run-command.log" "$logs/test-command.log"
+    ! grep -H -i "X error" "$logs/run-command.log" "$logs/test-command.log"
 }
 
 failed=0

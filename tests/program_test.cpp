@@ -200,17 +200,38 @@ TEST(Harness, NamesThePackageToInstallWhenXvfbIsMissing)
     EXPECT_NE(error.find("install the Debian package 'xvfb'"), std::string::npos) << "message: " << error;
 }
 
-TEST(Screenshot, SavesThePictureTheProgramShowsAsPng)
+// Runs one of the tools to its end: its exit status, or -1, with a test failure, when it did not
+// start, did not end within a minute or was ended by a signal.
+int runTool(const std::string &tool, const std::vector<std::string> &args, const std::string &errorPath = "")
+{
+    const pid_t pid = spawnProgram(tool, args, "", errorPath);
+    int status = 0;
+    if (pid <= 0 || !waitForExit(pid, 60000, &status)) {
+        killProgram(pid);
+        ADD_FAILURE() << tool << " did not run to its end";
+        return -1;
+    }
+    if (!WIFEXITED(status)) {
+        ADD_FAILURE() << tool << " ended with " << describeStatus(status);
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// The screenshot tool's picture of the program's window; empty, with a test failure, if it
+// saved none.
+Image screenshotOf(const std::string &program)
 {
     const std::string output = ::testing::TempDir() + "rosette-screenshot-" + std::to_string(getpid()) + ".png";
-    const pid_t tool = spawnProgram(SCREENSHOT_PATH, {output, programPath()}, "", "");
-    ASSERT_GT(tool, 0);
-    int status = 0;
-    ASSERT_TRUE(waitForExit(tool, 60000, &status)) << "the screenshot tool did not finish";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended with " << describeStatus(status);
-
+    EXPECT_EQ(runTool(SCREENSHOT_PATH, {output, program}), 0) << "the screenshot tool failed";
     const Image picture = readPng(output);
     std::remove(output.c_str());
+    return picture;
+}
+
+TEST(Screenshot, SavesThePictureTheProgramShowsAsPng)
+{
+    const Image picture = screenshotOf(programPath());
     ASSERT_EQ(picture.width, 500);
     ASSERT_EQ(picture.height, 500);
     EXPECT_TRUE(onlyColours(picture, white, grey, 0));
@@ -220,15 +241,7 @@ TEST(Screenshot, SavesThePictureTheProgramShowsAsPng)
 TEST(Screenshot, WaitsForAWindowThatIsPaintedLate)
 {
     // A window that stays black for a while must not be taken for a settled picture.
-    const std::string output = ::testing::TempDir() + "rosette-late-" + std::to_string(getpid()) + ".png";
-    const pid_t tool = spawnProgram(SCREENSHOT_PATH, {output, LATE_WINDOW_PATH}, "", "");
-    ASSERT_GT(tool, 0);
-    int status = 0;
-    ASSERT_TRUE(waitForExit(tool, 60000, &status)) << "the screenshot tool did not finish";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended with " << describeStatus(status);
-
-    const Image picture = readPng(output);
-    std::remove(output.c_str());
+    const Image picture = screenshotOf(LATE_WINDOW_PATH);
     ASSERT_EQ(picture.width, 500);
     ASSERT_EQ(picture.height, 500);
     EXPECT_TRUE(probePixel(picture, 250, 250, grey, 0)) << "the square in the middle";
@@ -238,11 +251,7 @@ TEST(Screenshot, WaitsForAWindowThatIsPaintedLate)
 TEST(Screenshot, FailsWhenTheProgramShowsNoWindow)
 {
     const std::string output = ::testing::TempDir() + "rosette-no-window-" + std::to_string(getpid()) + ".png";
-    const pid_t tool = spawnProgram(SCREENSHOT_PATH, {output, "/bin/false"}, "", "/dev/null");
-    ASSERT_GT(tool, 0);
-    int status = 0;
-    ASSERT_TRUE(waitForExit(tool, 60000, &status)) << "the screenshot tool did not finish";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "ended with " << describeStatus(status);
+    EXPECT_GT(runTool(SCREENSHOT_PATH, {output, "/bin/false"}, "/dev/null"), 0);
     EXPECT_NE(access(output.c_str(), F_OK), 0) << "a picture was saved although no window appeared";
 }
 
@@ -276,17 +285,13 @@ TEST_P(SamePng, JudgesThePixelsAndNamesTheFirstThatDiffers)
     ASSERT_TRUE(writePng(actual, stem + "-actual.png"));
 
     const std::string errorPath = stem + "-stderr";
-    const pid_t tool = spawnProgram(SAMEPNG_PATH, {stem + "-actual.png", stem + "-reference.png"}, "", errorPath);
-    ASSERT_GT(tool, 0);
-    int status = 0;
-    ASSERT_TRUE(waitForExit(tool, 10000, &status)) << "rosette-samepng did not finish";
+    const int status = runTool(SAMEPNG_PATH, {stem + "-actual.png", stem + "-reference.png"}, errorPath);
     std::ifstream in(errorPath);
     const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char *suffix : {"-reference.png", "-actual.png", "-stderr"}) {
         std::remove((stem + suffix).c_str());
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.expectedStatus)
-        << "ended with " << describeStatus(status);
+    EXPECT_EQ(status, c.expectedStatus);
     EXPECT_NE(message.find(c.expectedMessage), std::string::npos) << "message: " << message;
 }
 
@@ -302,12 +307,8 @@ TEST(SamePngFiles, RefusesAFileThatIsNoPicture)
 {
     const std::string text = ::testing::TempDir() + "rosette-not-a-picture-" + std::to_string(getpid());
     std::ofstream(text) << "not a picture\n";
-    const pid_t tool = spawnProgram(SAMEPNG_PATH, {text, text}, "", "/dev/null");
-    ASSERT_GT(tool, 0);
-    int status = 0;
-    ASSERT_TRUE(waitForExit(tool, 10000, &status)) << "rosette-samepng did not finish";
+    EXPECT_EQ(runTool(SAMEPNG_PATH, {text, text}, "/dev/null"), 2);
     std::remove(text.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "ended with " << describeStatus(status);
 }
 
 } // namespace

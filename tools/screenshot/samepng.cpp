@@ -15,11 +15,9 @@ int main(int argc, char **argv)
     }
     const Image actual = readPng(argv[1]);
     const Image expected = readPng(argv[2]);
-    for (int i = 1; i <= 2; ++i) {
-        if ((i == 1 ? actual : expected).rgb.empty()) {
-            std::fprintf(stderr, "cannot read %s as a PNG picture\n", argv[i]);
-            return 2;
-        }
+    if (actual.rgb.empty() || expected.rgb.empty()) {
+        std::fprintf(stderr, "cannot read %s as a PNG picture\n", actual.rgb.empty() ? argv[1] : argv[2]);
+        return 2;
     }
     if (actual.width != expected.width || actual.height != expected.height) {
         std::fprintf(stderr, "%s is %d x %d, %s is %d x %d\n", argv[1], actual.width, actual.height, argv[2],
