@@ -8,6 +8,10 @@ find_program(CMAKE_C_COMPILER NAMES ${toolchain_prefix}-gcc-posix ${toolchain_pr
 find_program(CMAKE_CXX_COMPILER NAMES ${toolchain_prefix}-g++-posix ${toolchain_prefix}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${toolchain_prefix}-windres REQUIRED)
 
+# One self-contained rosette.exe: the C++, GCC and thread runtimes are linked in, so that it needs
+# no DLLs but Windows' own.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
 # Headers and libraries come from the MinGW-w64 tree and from the roots the build adds to
 # CMAKE_FIND_ROOT_PATH (such as a cross-built freeglut's prefix); programs, from this machine.
 list(APPEND CMAKE_FIND_ROOT_PATH /usr/${toolchain_prefix})

@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "app/scene.h"
 #include "figure/figure.h"
 #include "view/view.h"
 

@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "app/scene.h"
 
 #if defined(__APPLE__)
 #include <OpenGL/gl.h>

@@ -1,6 +1,6 @@
 #include "glwindow.h"
 
-#include "app/app.h"
+#include "app/scene.h"
 
 // GoogleTest comes before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>

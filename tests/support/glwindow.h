@@ -3,7 +3,7 @@
 // The program's window, opened inside a test or benchmark process on a private virtual X server
 // so that the program's own functions can be called and their picture read back.
 
-#include "xsupport.h"
+#include "x11harness.h"
 
 #include <string>
 

@@ -22,7 +22,7 @@ std::vector<bool> projectedMask(const std::vector<WindowPoint> &points, int widt
         const int x = static_cast<int>(std::floor(p.x));
         const int y = static_cast<int>(std::floor(p.y));
         if (x >= 0 && x < width && y >= 0 && y < height) {
-            mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = true;
+            mask[pixelIndex(width, x, y)] = true;
         }
     }
     return mask;
@@ -33,7 +33,7 @@ bool nearby(const std::vector<bool> &mask, int width, int height, int x, int y, 
 {
     for (int j = std::max(0, y - reach); j <= std::min(height - 1, y + reach); ++j) {
         for (int i = std::max(0, x - reach); i <= std::min(width - 1, x + reach); ++i) {
-            if (mask[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i)]) {
+            if (mask[pixelIndex(width, i, j)]) {
                 return true;
             }
         }
@@ -82,11 +82,36 @@ std::vector<bool> figureMask(const Image &image)
     std::vector<bool> mask(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), false);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] =
-                distance(pixelAt(image, x, y), white) != 0;
+            mask[pixelIndex(image.width, x, y)] = distance(pixelAt(image, x, y), white) != 0;
         }
     }
     return mask;
+}
+
+// A pixel set in one of two masks of the same size with nothing set within reach of it in the other.
+struct Unmatched {
+    bool found = false;
+    bool inFirst = false; // set in the first mask, or else in the second
+    int x = 0, y = 0;
+};
+
+// Looks for a pixel of either mask that the other does not match within reach pixels, row by row
+// from the lower-left corner.
+Unmatched firstUnmatched(const std::vector<bool> &first, const std::vector<bool> &second, int width, int height,
+                         int reach)
+{
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = pixelIndex(width, x, y);
+            if (first[at] && !nearby(second, width, height, x, y, reach)) {
+                return {true, true, x, y};
+            }
+            if (second[at] && !nearby(first, width, height, x, y, reach)) {
+                return {true, false, x, y};
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -98,9 +123,7 @@ std::ostream &operator<<(std::ostream &out, Rgb c)
 
 Rgb pixelAt(const Image &image, int x, int y)
 {
-    const unsigned char *p =
-        &image.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) *
-                   3];
+    const unsigned char *p = &image.rgb[pixelIndex(image.width, x, y) * 3];
     return {p[0], p[1], p[2]};
 }
 
@@ -141,22 +164,12 @@ testing::AssertionResult samePicture(const Image &actual, const Image &expected,
         return testing::AssertionFailure() << "the picture is " << actual.width << " x " << actual.height
                                            << ", expected " << expected.width << " x " << expected.height;
     }
-    long differing = 0;
-    int firstX = -1, firstY = -1;
-    for (int y = 0; y < actual.height; ++y) {
-        for (int x = 0; x < actual.width; ++x) {
-            if (distance(pixelAt(actual, x, y), pixelAt(expected, x, y)) > tolerance) {
-                if (differing++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        }
-    }
-    if (differing > 0) {
-        return testing::AssertionFailure() << differing << " pixels differ; the first is (" << firstX << ", " << firstY
-                                           << "): " << pixelAt(actual, firstX, firstY) << ", expected "
-                                           << pixelAt(expected, firstX, firstY) << " +- " << tolerance;
+    const PictureDifference difference = comparePictures(actual, expected, tolerance);
+    if (difference.count > 0) {
+        const int x = difference.firstX, y = difference.firstY;
+        return testing::AssertionFailure()
+               << difference.count << " pixels differ; the first is (" << x << ", " << y
+               << "): " << pixelAt(actual, x, y) << ", expected " << pixelAt(expected, x, y) << " +- " << tolerance;
     }
     return testing::AssertionSuccess();
 }
@@ -255,23 +268,17 @@ long distinctPixels(const std::vector<WindowPoint> &points)
 
 testing::AssertionResult matchesProjection(const Image &image, const std::vector<WindowPoint> &points, int reach)
 {
-    const std::vector<bool> expected = projectedMask(points, image.width, image.height);
     const std::vector<bool> drawn = figureMask(image);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const std::size_t at =
-                static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x);
-            if (drawn[at] && !nearby(expected, image.width, image.height, x, y, reach)) {
-                return testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << pixelAt(image, x, y)
-                       << " but no point of the figure lands within " << reach << " pixels of it";
-            }
-            if (expected[at] && !nearby(drawn, image.width, image.height, x, y, reach)) {
-                return testing::AssertionFailure()
-                       << "a point of the figure lands in pixel (" << x << ", " << y << ") but nothing is drawn within "
-                       << reach << " pixels of it; the pixel is " << pixelAt(image, x, y);
-            }
-        }
+    const Unmatched u =
+        firstUnmatched(drawn, projectedMask(points, image.width, image.height), image.width, image.height, reach);
+    if (u.found && u.inFirst) {
+        return testing::AssertionFailure() << "pixel (" << u.x << ", " << u.y << ") is " << pixelAt(image, u.x, u.y)
+                                           << " but no point of the figure lands within " << reach << " pixels of it";
+    }
+    if (u.found) {
+        return testing::AssertionFailure()
+               << "a point of the figure lands in pixel (" << u.x << ", " << u.y << ") but nothing is drawn within "
+               << reach << " pixels of it; the pixel is " << pixelAt(image, u.x, u.y);
     }
     return testing::AssertionSuccess();
 }
@@ -282,23 +289,16 @@ testing::AssertionResult matchesPicture(const Image &actual, const Image &expect
         return testing::AssertionFailure() << "the picture is " << actual.width << " x " << actual.height
                                            << ", expected " << expected.width << " x " << expected.height;
     }
-    const std::vector<bool> drawn = figureMask(actual);
-    const std::vector<bool> wanted = figureMask(expected);
-    for (int y = 0; y < actual.height; ++y) {
-        for (int x = 0; x < actual.width; ++x) {
-            const std::size_t at =
-                static_cast<std::size_t>(y) * static_cast<std::size_t>(actual.width) + static_cast<std::size_t>(x);
-            if (drawn[at] && !nearby(wanted, actual.width, actual.height, x, y, reach)) {
-                return testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << pixelAt(actual, x, y)
-                       << " but the expected picture has no figure within " << reach << " pixels of it";
-            }
-            if (wanted[at] && !nearby(drawn, actual.width, actual.height, x, y, reach)) {
-                return testing::AssertionFailure() << "the expected picture shows the figure at (" << x << ", " << y
-                                                   << ") but nothing is drawn within " << reach
-                                                   << " pixels of it; the pixel is " << pixelAt(actual, x, y);
-            }
-        }
+    const Unmatched u = firstUnmatched(figureMask(actual), figureMask(expected), actual.width, actual.height, reach);
+    if (u.found && u.inFirst) {
+        return testing::AssertionFailure()
+               << "pixel (" << u.x << ", " << u.y << ") is " << pixelAt(actual, u.x, u.y)
+               << " but the expected picture has no figure within " << reach << " pixels of it";
+    }
+    if (u.found) {
+        return testing::AssertionFailure()
+               << "the expected picture shows the figure at (" << u.x << ", " << u.y << ") but nothing is drawn within "
+               << reach << " pixels of it; the pixel is " << pixelAt(actual, u.x, u.y);
     }
     return testing::AssertionSuccess();
 }

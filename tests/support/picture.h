@@ -3,7 +3,7 @@
 // Checks on pictures of the rosette: pixel probes with explicit tolerances that say which pixel
 // was wrong and by how much, and where the figure's points must land in a window of a given size.
 
-#include "xsupport.h"
+#include "image.h"
 
 #include <gtest/gtest.h>
 

@@ -34,29 +34,6 @@ std::string describeStatus(int status)
     return "wait status " + std::to_string(status);
 }
 
-std::vector<Window> shownWindowsTitled(Display *display, const std::string &title)
-{
-    std::vector<Window> shown;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
-        return shown;
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        char *name = nullptr;
-        XWindowAttributes attributes;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (title == name && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable) {
-                shown.push_back(children[i]);
-            }
-            XFree(name);
-        }
-    }
-    XFree(children);
-    return shown;
-}
-
 void ProgramFixture::SetUp()
 {
     std::string error;
@@ -100,13 +77,17 @@ Image ProgramFixture::waitFor(Window window, const std::function<bool(const Imag
     return picture;
 }
 
-Image ProgramFixture::waitForRosette(Window window, int width, int height)
+std::function<bool(const Image &)> ProgramFixture::completeRosette(int width, int height)
 {
-    const std::vector<WindowPoint> points = projectPass(width, height);
-    return waitFor(window, [&](const Image &picture) {
+    return [width, height, points = projectPass(width, height)](const Image &picture) {
         return picture.width == width && picture.height == height && onlyColours(picture, white, grey, 0) &&
                matchesProjection(picture, points, 1);
-    });
+    };
+}
+
+Image ProgramFixture::waitForRosette(Window window, int width, int height)
+{
+    return waitFor(window, completeRosette(width, height));
 }
 
 void ProgramFixture::expectRosette(const Image &picture, int width, int height)
@@ -122,6 +103,18 @@ Image ProgramFixture::resizeTo(Window window, int width, int height)
     XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(display_, False);
     return waitForRosette(window, width, height);
+}
+
+Image ProgramFixture::expectStretchedOnResize(Window window, Size size,
+                                              const std::function<bool(const Image &)> &settled)
+{
+    const Box square = boundsOf(waitForRosette(window, 500, 500), grey);
+    XResizeWindow(display_, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+    XSync(display_, False);
+    const Image picture = waitFor(window, settled);
+    expectRosette(picture, size.width, size.height);
+    EXPECT_TRUE(stretchedFrom(boundsOf(picture, grey), square, size));
+    return picture;
 }
 
 Image ProgramFixture::exposeAndWaitFor(Window window, const Image &expected)

@@ -5,7 +5,7 @@
 // the Linux program and of the Windows program under Wine.
 
 #include "picture.h"
-#include "xsupport.h"
+#include "x11harness.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,6 @@ Geometry geometryOf(Display *display, Window window);
 // How a child process ended, in words: "exit status 1", "signal 9".
 std::string describeStatus(int status);
 
-// The top-level windows titled title that are shown on the screen.
-std::vector<Window> shownWindowsTitled(Display *display, const std::string &title);
-
 class ProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -40,8 +37,11 @@ protected:
     // Reads the window until done accepts the picture or the time is up; the last read.
     Image waitFor(Window window, const std::function<bool(const Image &)> &done, int seconds = 10);
 
-    // Waits for a complete picture of the given size: only white and the figure's grey, and
-    // the figure where the camera puts it.
+    // Tells a complete picture of the given size: only white and the figure's grey, and the
+    // figure where the camera puts it.
+    static std::function<bool(const Image &)> completeRosette(int width, int height);
+
+    // Waits for a complete picture of the given size.
     Image waitForRosette(Window window, int width, int height);
 
     // Checks that the picture is the rosette as it must look in a width x height window.
@@ -49,6 +49,11 @@ protected:
 
     // Resizes the window as a window manager would, and waits for the rosette at the new size.
     Image resizeTo(Window window, int width, int height);
+
+    // Resizes the window from 500 x 500 to size as a window manager would, once the program has
+    // drawn its first picture, and checks that the new picture is the rosette stretched from that
+    // one; settled tells when the program has drawn the new picture. Returns the new picture.
+    Image expectStretchedOnResize(Window window, Size size, const std::function<bool(const Image &)> &settled);
 
     // Covers the window with a black one and uncovers it, so that it must be repainted; the
     // picture once the program has repainted it to match expected, or the last read after ten

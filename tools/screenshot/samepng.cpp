@@ -2,9 +2,8 @@
 //     rosette-samepng ACTUAL.png EXPECTED.png
 // Exits with 0 when both hold the same picture pixel for pixel; otherwise says how many pixels
 // differ and which is the first (counted from the lower-left corner), and exits with 1.
-#include "xsupport.h"
+#include "image.h"
 
-#include <cstddef>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -24,21 +23,11 @@ int main(int argc, char **argv)
                      expected.width, expected.height);
         return 1;
     }
-    long differing = 0;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < actual.rgb.size(); i += 3) {
-        if (actual.rgb[i] != expected.rgb[i] || actual.rgb[i + 1] != expected.rgb[i + 1] ||
-            actual.rgb[i + 2] != expected.rgb[i + 2]) {
-            if (differing++ == 0) {
-                first = i;
-            }
-        }
-    }
-    if (differing > 0) {
-        const std::size_t pixel = first / 3;
-        const auto width = static_cast<std::size_t>(actual.width);
-        std::fprintf(stderr, "%ld pixels differ; the first is (%zu, %zu): (%d, %d, %d) instead of (%d, %d, %d)\n",
-                     differing, pixel % width, pixel / width, actual.rgb[first], actual.rgb[first + 1],
+    const PictureDifference difference = comparePictures(actual, expected, 0);
+    if (difference.count > 0) {
+        const std::size_t first = pixelIndex(actual.width, difference.firstX, difference.firstY) * 3;
+        std::fprintf(stderr, "%ld pixels differ; the first is (%d, %d): (%d, %d, %d) instead of (%d, %d, %d)\n",
+                     difference.count, difference.firstX, difference.firstY, actual.rgb[first], actual.rgb[first + 1],
                      actual.rgb[first + 2], expected.rgb[first], expected.rgb[first + 1], expected.rgb[first + 2]);
         return 1;
     }

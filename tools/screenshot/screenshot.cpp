@@ -1,7 +1,7 @@
 // Runs a program on its own virtual X server and saves its window as a PNG file:
 //     rosette-screenshot OUTPUT.png PROGRAM [ARGUMENTS...]
 // The window is the one titled ":)"; the picture is taken once it has settled.
-#include "xsupport.h"
+#include "x11harness.h"
 
 #include <X11/Xlib.h>
 

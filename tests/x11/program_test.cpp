@@ -2,7 +2,7 @@
 // outside through Xlib: its window, its picture, and how it answers the window system.
 #include "picture.h"
 #include "program_fixture.h"
-#include "xsupport.h"
+#include "x11harness.h"
 
 #include <X11/Xlib.h>
 
@@ -50,17 +50,7 @@ TEST_F(Program, OpensOneWindowTitledSmileyAt100x100Of500x500)
     EXPECT_EQ(geometry.height, 500);
 
     // Exactly one window is shown on the screen, the program's.
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    int shown = 0;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display_, children[i], &attributes);
-        shown += attributes.map_state == IsViewable ? 1 : 0;
-    }
-    XFree(children);
-    EXPECT_EQ(shown, 1) << "windows shown on the screen";
+    EXPECT_EQ(shownTopLevelWindows(display_).size(), 1u) << "windows shown on the screen";
     EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
 }
 
@@ -91,13 +81,8 @@ TEST_P(Resized, StretchesThePictureWithTheWindow)
 {
     const Window window = launch();
     ASSERT_NE(window, 0u);
-    const Box square = boundsOf(waitForRosette(window, 500, 500), grey);
-
     const Size size = GetParam();
-    const Image picture = resizeTo(window, size.width, size.height);
-    expectRosette(picture, size.width, size.height);
-
-    EXPECT_TRUE(stretchedFrom(boundsOf(picture, grey), square, size));
+    expectStretchedOnResize(window, size, completeRosette(size.width, size.height));
 
     // And back: shrinking exposes nothing new, yet the picture must follow the window.
     expectRosette(resizeTo(window, 500, 500), 500, 500);

@@ -1,9 +1,10 @@
 // rosette.exe, the Windows build, run under Wine on an X server of the test's own and watched
 // from outside through Xlib with the same checks as the Linux program. Its pictures are compared
-// pixel for pixel with those of the Linux build, started on the same server.
+// pixel for pixel with those of the Linux build, started on the same server. The tests run in
+// Wine's environment (tests/windows/CMakeLists.txt), which Wine's processes inherit from them.
 #include "picture.h"
 #include "program_fixture.h"
-#include "xsupport.h"
+#include "x11harness.h"
 
 #include <X11/Xlib.h>
 
@@ -25,15 +26,6 @@ struct WindowsPlacement {
 
 class WindowsProgram : public ProgramFixture {
 protected:
-    // Wine runs in the Windows build's own prefix, quietly, and without offering to download
-    // .NET or a browser engine, which the program does not use.
-    static void SetUpTestSuite()
-    {
-        setenv("WINEPREFIX", WINDOWS_BUILD "/wine", 1);
-        setenv("WINEDEBUG", "-all", 1);
-        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-    }
-
     // Wine's server and desktop process outlive the program; they are ended with the test's
     // X server, so that the next test starts Wine afresh on its own.
     void TearDown() override
@@ -43,7 +35,7 @@ protected:
     }
 
     // Starts rosette.exe under Wine and waits for its window.
-    Window launch() { return ProgramFixture::launch({WINE_PATH, WINDOWS_BUILD "/rosette.exe"}, {}); }
+    Window launch() { return ProgramFixture::launch({WINE_PATH, ROSETTE_EXE}, {}); }
 
     // The Linux build's picture in a window of the given size, drawn on this test's server
     // before the Windows program starts there.
@@ -65,7 +57,7 @@ protected:
     static WindowsPlacement placement()
     {
         WindowsPlacement p;
-        FILE *helper = popen(WINE_PATH " " WINDOWS_BUILD "/tests/window_frame.exe", "r");
+        FILE *helper = popen(WINE_PATH " " WINDOW_FRAME_EXE, "r");
         if (helper == nullptr) {
             return p;
         }
@@ -135,12 +127,8 @@ TEST_P(WindowsResized, StretchesThePictureAsTheLinuxBuildDoes)
 
     const Window window = launch();
     ASSERT_NE(window, 0u);
-    const Box square = boundsOf(waitForRosette(window, 500, 500), grey);
-    XResizeWindow(display_, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
-    XSync(display_, False);
-    const Image picture = waitFor(window, [&](const Image &p) { return samePicture(p, linux, 0); });
-    expectRosette(picture, size.width, size.height);
-    EXPECT_TRUE(stretchedFrom(boundsOf(picture, grey), square, size));
+    const Image picture =
+        expectStretchedOnResize(window, size, [&](const Image &p) { return samePicture(p, linux, 0); });
     EXPECT_TRUE(samePicture(picture, linux, 0));
 }
 

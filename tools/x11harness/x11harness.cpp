@@ -1,8 +1,7 @@
-#include "xsupport.h"
+#include "x11harness.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 #include <cerrno>
 #include <chrono>
@@ -192,31 +191,53 @@ void killProgram(pid_t pid)
     }
 }
 
+std::vector<Window> shownTopLevelWindows(Display *display)
+{
+    std::vector<Window> shown;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+        return shown;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+            shown.push_back(children[i]);
+        }
+    }
+    XFree(children);
+    return shown;
+}
+
+std::string windowTitle(Display *display, Window window)
+{
+    char *name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+std::vector<Window> shownWindowsTitled(Display *display, const std::string &title)
+{
+    std::vector<Window> titled;
+    for (const Window window : shownTopLevelWindows(display)) {
+        if (windowTitle(display, window) == title) {
+            titled.push_back(window);
+        }
+    }
+    return titled;
+}
+
 Window findWindowByTitle(Display *display, const std::string &title, int timeoutMs)
 {
     const long long deadline = nowMs() + timeoutMs;
     do {
-        Window root = 0;
-        Window parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-            for (unsigned int i = 0; i < count && found == 0; ++i) {
-                char *name = nullptr;
-                if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-                    XWindowAttributes attributes;
-                    if (title == name && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                        attributes.map_state == IsViewable) {
-                        found = children[i];
-                    }
-                    XFree(name);
-                }
-            }
-            XFree(children);
-        }
-        if (found != 0) {
-            return found;
+        const std::vector<Window> titled = shownWindowsTitled(display, title);
+        if (!titled.empty()) {
+            return titled.front();
         }
         sleepMs(20);
     } while (nowMs() < deadline);
@@ -273,10 +294,7 @@ Image grabWindow(Display *display, Window window)
         for (int x = 0; x < image.width; ++x) {
             const unsigned long pixel = XGetPixel(pixels, x, y);
             // X rows run from the top down; the image's from the bottom up.
-            unsigned char *out =
-                &image.rgb[(static_cast<std::size_t>(image.height - 1 - y) * static_cast<std::size_t>(image.width) +
-                            static_cast<std::size_t>(x)) *
-                           3];
+            unsigned char *out = &image.rgb[pixelIndex(image.width, x, image.height - 1 - y) * 3];
             out[0] = static_cast<unsigned char>((pixel >> redShift) & 0xff);
             out[1] = static_cast<unsigned char>((pixel >> greenShift) & 0xff);
             out[2] = static_cast<unsigned char>((pixel >> blueShift) & 0xff);
@@ -300,38 +318,4 @@ Image waitForPicture(Display *display, Window window, int width, int height, int
         sleepMs(100);
     } while (nowMs() < deadline);
     return previous.width == width && previous.height == height ? previous : Image{};
-}
-
-bool writePng(const Image &image, const std::string &path)
-{
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    // A negative stride writes the bottom-up rows top row first.
-    const png_int_32 stride = -static_cast<png_int_32>(image.width * 3);
-    return png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), stride, nullptr) != 0;
-}
-
-Image readPng(const std::string &path)
-{
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    Image image;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        return image;
-    }
-    png.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    // A negative stride fills the bottom-up rows from the file's top row first.
-    const png_int_32 stride = -static_cast<png_int_32>(image.width * 3);
-    if (png_image_finish_read(&png, nullptr, image.rgb.data(), stride, nullptr) == 0) {
-        return Image{};
-    }
-    return image;
 }

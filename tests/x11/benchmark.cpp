@@ -4,7 +4,7 @@
 #include "figure/figure.h"
 #include "glwindow.h"
 #include "view/view.h"
-#include "xsupport.h"
+#include "x11harness.h"
 
 #include <GL/glut.h>
 #include <X11/Xlib.h>

@@ -4,7 +4,7 @@
 #include "glwindow.h"
 #include "picture.h"
 #include "view/view.h"
-#include "xsupport.h"
+#include "x11harness.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

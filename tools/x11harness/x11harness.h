@@ -1,6 +1,9 @@
 #pragma once
 
-// Helpers for running the program on a private virtual X server and reading back what it shows.
+// Running programs on a private virtual X server and reading back what their windows show: the
+// harness of every test that draws, and of the screenshot tool.
+
+#include "image.h"
 
 #include <string>
 #include <sys/types.h>
@@ -11,13 +14,6 @@
 struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
 using Display = struct _XDisplay;
 using Window = unsigned long;
-
-// An RGB picture with rows from the bottom up, the order OpenGL reads pixels in.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
 
 // A virtual X server (Xvfb) started for this process, and the display name that reaches it.
 struct XvfbServer {
@@ -43,6 +39,15 @@ bool waitForExit(pid_t pid, int timeoutMs, int *status);
 // Ends the child with SIGKILL if it still runs, and reaps it.
 void killProgram(pid_t pid);
 
+// The top-level windows that are shown on the screen, bottom to top.
+std::vector<Window> shownTopLevelWindows(Display *display);
+
+// The window's title, or "" when it has none.
+std::string windowTitle(Display *display, Window window);
+
+// The top-level windows titled title that are shown on the screen.
+std::vector<Window> shownWindowsTitled(Display *display, const std::string &title);
+
 // Finds a top-level window whose title is title, waiting up to timeoutMs; 0 if none appears.
 Window findWindowByTitle(Display *display, const std::string &title, int timeoutMs);
 
@@ -57,9 +62,3 @@ Image grabWindow(Display *display, Window window);
 // reads a short while apart agree, and show more than one colour, as a window does not before
 // its program first paints it. Returns the last read, empty if the window never got that size.
 Image waitForPicture(Display *display, Window window, int width, int height, int timeoutMs);
-
-// Writes the image as an 8-bit RGB PNG file; false if the file cannot be written.
-bool writePng(const Image &image, const std::string &path);
-
-// Reads a PNG file as 8-bit RGB with rows from the bottom up; empty if it cannot be read.
-Image readPng(const std::string &path);
