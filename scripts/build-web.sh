@@ -9,11 +9,6 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh --web
 
-# Debian's emcc finds its JavaScript modules there also when Node.js is not Debian's own. Its
-# emcmake would run the tests with a Node.js option that Node.js 20 refuses, and Node.js 18 and
-# later would fetch the tests' .wasm as if on the web.
-export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake --preset web -DROSETTE_WERROR=ON \
-    "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" >/dev/null
-cmake --build --preset web --parallel
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --workflow --preset web
 echo "Built build-web/rosette.html, rosette.js and rosette.wasm"

@@ -49,12 +49,6 @@ if [ ! -f "$freeglut/prefix/lib/libglut.a" ]; then
     build_freeglut
 fi
 
-cmake --preset windows -DROSETTE_WERROR=ON >/dev/null
-cmake --build --preset windows --parallel
-
-# The zip, made again only when what it holds has changed.
-zip=$build/$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConfig.cmake").zip
-if [ ! -f "$zip" ] || [ "$build/rosette.exe" -nt "$zip" ] || [ README.md -nt "$zip" ] || [ LICENSE -nt "$zip" ]; then
-    (cd "$build" && cpack -G ZIP >/dev/null)
-fi
-echo "Built $build/rosette.exe and $zip"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --workflow --preset windows
+echo "Built $build/rosette.exe and $(ls "$build"/rosette-*-win64.zip)"

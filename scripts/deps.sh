@@ -7,29 +7,51 @@
 #                              what apt-get source needs, for the Windows build and its tests
 #   scripts/deps.sh --web      ... plus Emscripten, Chromium, Node.js and npm, for the web build
 #                              and its tests
+#   scripts/deps.sh --arm64    ... plus the arm64 cross compiler, the arm64 builds of the libraries
+#                              and QEMU, for the arm64 build and its tests (see below)
 #   scripts/deps.sh --fresh-root  only debootstrap and git, for scripts/fresh-root.sh
-# Nothing is refreshed or installed when all packages are present. Node.js and npm count as
-# present when their commands are, whichever package brought them (NodeSource's, say).
+#   scripts/deps.sh --qemu     ... plus QEMU's user-mode emulators, to run programs of other
+#                              architectures (an arm64 root, say)
+# A package counts as present when it is installed for the architecture the build needs: this
+# machine's own, or the one its name gives after a colon (libgl-dev:arm64), or for all. Nothing is
+# refreshed or installed when all are present. Node.js and npm count as present when their
+# commands are, whichever package brought them (NodeSource's, say).
 set -euo pipefail
 
+native=$(dpkg --print-architecture)
 packages=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libpng-dev)
+cross_libraries=(libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libpng-dev)
+foreign=
 for option in "$@"; do
     case "$option" in
         --headless) packages+=(xvfb) ;;
         --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian) ;;
         --windows) packages+=(mingw-w64 googletest wine64 dpkg-dev xvfb libgtest-dev) ;;
         --web) packages+=(emscripten chromium googletest xvfb libgtest-dev node=nodejs npm=npm) ;;
+        --arm64)
+            foreign=arm64
+            packages+=(crossbuild-essential-arm64 qemu-user-static googletest xvfb dpkg-dev file lintian
+                "${cross_libraries[@]/%/:arm64}") ;;
         --fresh-root) packages=(debootstrap git) ;;
-        *) echo "usage: $0 [--headless] [--tests] [--windows] [--web] [--fresh-root]" >&2; exit 2 ;;
+        --qemu) packages+=(qemu-user-static) ;;
+        *) echo "usage: $0 [--headless] [--tests] [--windows] [--web] [--arm64] [--fresh-root] [--qemu]" >&2; exit 2 ;;
     esac
 done
+
+# Is the package installed for the architecture it is wanted for, or for all?
+installed() {
+    local name=${1%%:*} architecture=$native
+    [[ $1 == *:* ]] && architecture=${1#*:}
+    dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$name" 2>/dev/null |
+        grep -q -x -e "installed $architecture" -e "installed all"
+}
 
 # An entry COMMAND=PACKAGE is present when the command is found.
 missing=()
 for package in "${packages[@]}"; do
     if [[ $package == *=* ]]; then
         command -v "${package%%=*}" >/dev/null || missing+=("${package#*=}")
-    elif [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" != "installed" ]; then
+    elif ! installed "$package"; then
         missing+=("$package")
     fi
 done
@@ -46,6 +68,19 @@ if [ "$(id -u)" -ne 0 ]; then
         exit 1
     fi
     as_root=(sudo)
+fi
+
+# Libraries of two architectures share one version: installing the foreign copies can upgrade
+# this machine's own copies of the same libraries (libc6 and Mesa among them) to the archive's
+# newest. dpkg must also be told to accept packages of that architecture.
+if [ -n "$foreign" ]; then
+    echo "Note: the $foreign builds of the libraries are installed beside this machine's own ($native)."
+    echo "Both copies of a library must have the same version, so apt may upgrade this machine's own"
+    echo "copies of those libraries (libc6 and Mesa among them) to the newest in the archive."
+    if ! dpkg --print-foreign-architectures | grep -q -x "$foreign"; then
+        echo "Adding $foreign to the architectures dpkg installs packages for (dpkg --add-architecture $foreign)."
+        "${as_root[@]}" dpkg --add-architecture "$foreign"
+    fi
 fi
 echo "Installing missing packages: ${missing[*]}"
 "${as_root[@]}" apt-get update -q

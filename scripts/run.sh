@@ -8,8 +8,9 @@ headless=()
 [ -z "${DISPLAY:-}" ] && headless=(--headless)
 scripts/deps.sh "${headless[@]}"
 
-cmake -S . -B build >/dev/null
-cmake --build build --parallel --target rosette ${headless:+rosette-screenshot}
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --preset default >/dev/null
+cmake --build --preset program
 
 if [ -n "${DISPLAY:-}" ]; then
     exec build/rosette "$@"

@@ -6,11 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/build-web.sh
-
-echo "== the figure tests, built with Emscripten, under Node.js"
-ctest --preset web --no-tests=error --parallel 2
-
-echo "== the page in headless Chromium, against the desktop program"
-cmake --preset web-in-chromium -DROSETTE_WERROR=ON >/dev/null
-cmake --build --preset web-in-chromium --parallel
-ctest --preset web-in-chromium --no-tests=error
+ctest --preset web
+cmake --workflow --preset web-in-chromium

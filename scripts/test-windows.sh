@@ -6,11 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/build-windows.sh
-
-echo "== the Windows tests, under Wine"
-ctest --preset windows --no-tests=error --parallel 2
-
-echo "== rosette.exe under Wine, against the Linux build"
-cmake --preset windows-on-wine -DROSETTE_WERROR=ON >/dev/null
-cmake --build --preset windows-on-wine --parallel
-ctest --preset windows-on-wine --no-tests=error
+ctest --preset windows
+cmake --workflow --preset windows-on-wine

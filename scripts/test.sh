@@ -8,17 +8,16 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh --tests
 
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 echo "== build"
-cmake -S . -B build -DBUILD_TESTING=ON -DROSETTE_WERROR=ON >/dev/null
-cmake --build build --parallel
+cmake --preset default -DBUILD_TESTING=ON -DROSETTE_WERROR=ON >/dev/null
+cmake --build --preset default
 
 echo "== static checks"
 scripts/check.sh build
 
 echo "== sanitizer build: every test but the soak"
-cmake -S . -B build-sanitize -DBUILD_TESTING=ON -DROSETTE_WERROR=ON -DROSETTE_SANITIZE=ON >/dev/null
-cmake --build build-sanitize --parallel
-ctest --test-dir build-sanitize --output-on-failure --no-tests=error --parallel 2 --label-exclude soak
+cmake --workflow --preset sanitize
 
 echo "== plain build: every test"
-ctest --test-dir build --output-on-failure --no-tests=error --parallel 2
+ctest --preset default
