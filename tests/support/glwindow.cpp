@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -85,7 +86,8 @@ int reportXError(Display *display, XErrorEvent *event)
     return 0;
 }
 
-// How many threads this process runs, as the kernel lists them.
+// How many threads this process runs, as the kernel lists them. Under an emulator such as QEMU
+// that counts the emulator's own threads too.
 int threadCount()
 {
     DIR *tasks = opendir("/proc/self/task");
@@ -100,10 +102,18 @@ int threadCount()
     return count;
 }
 
+// How many threads ran before the window opened: the teardown must leave no more.
+int &threadsBeforeTheWindow()
+{
+    static int count = 0;
+    return count;
+}
+
 } // namespace
 
 XvfbServer openProgramWindow(int *argc, char **argv, std::string *error)
 {
+    threadsBeforeTheWindow() = threadCount();
     XvfbServer server = startXvfb(error);
     if (server.pid < 0) {
         return server;
@@ -137,14 +147,22 @@ bool closeProgramWindow(XvfbServer &server, std::string *error)
     glXMakeCurrent(display, None, nullptr);
     XSync(display, False);
 
-    // Closes the display; the renderer's threads end with it.
+    // Closes the display; the renderer's threads end with it. A thread that has ended may still
+    // be listed for a moment (under QEMU, after it was joined), so they are given up to two
+    // seconds to leave; one that still runs stays listed.
     glutExit();
-    const int threads = threadCount();
+    int threads = threadCount();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (threads > threadsBeforeTheWindow() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        threads = threadCount();
+    }
     stopXvfb(server);
 
     *error = errorsOutsideTests();
-    if (threads != 1) {
-        *error += std::to_string(threads) + " threads still run after the display was closed\n";
+    if (threads > threadsBeforeTheWindow()) {
+        *error += "threads still run after the display was closed: " +
+                  std::to_string(threads - threadsBeforeTheWindow()) + " more than before the window opened\n";
     }
     return error->empty();
 }

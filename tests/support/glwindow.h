@@ -18,7 +18,8 @@ XvfbServer openProgramWindow(int *argc, char **argv, std::string *error);
 // Ends it all in an order that no renderer trips over: drawing finished, the context
 // released, the window destroyed, the display closed, and only then the server stopped.
 // False, with *error saying why, when an X error came between tests or during the teardown,
-// or when a thread of the renderer still runs once the display is closed.
+// or when more threads run once the display is closed than before the window opened (a thread
+// of the renderer, say; an emulator's own threads are there before and after).
 bool closeProgramWindow(XvfbServer &server, std::string *error);
 
 // Resizes the window and waits until the window system and the renderer have taken it up.
