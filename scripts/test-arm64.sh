@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Cross-builds the program and its tests for Debian arm64 (build-arm64/) and tests them on this
+# machine under QEMU: every test of the native suite but two, the vertex digest among them; a
+# screenshot of the arm64 rosette, which must equal docs/rosette.png pixel for pixel; and the arm64
+# Debian package, which must be labelled arm64 (lintian's check of it runs with the suite).
+# Installs what is missing (scripts/deps.sh --arm64 says what that can upgrade first) and
+# registers QEMU with the kernel where it is not (scripts/qemu-binfmt.sh), since the tests start
+# the arm64 programs by path. Left out under emulation, where they run tens of times slower:
+#   the soak, 2,000 repaints: about 17 minutes under QEMU against 45 s natively;
+#   the benchmark, whose timings would measure the emulator, not the program.
+# On an arm64 machine itself, scripts/test.sh runs both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh --arm64
+scripts/qemu-binfmt.sh aarch64
+
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --workflow --preset arm64
+
+echo "== the arm64 rosette's picture against docs/rosette.png"
+build-arm64/tools/screenshot/rosette-screenshot build-arm64/rosette.png build-arm64/rosette
+build-arm64/tools/screenshot/rosette-samepng build-arm64/rosette.png docs/rosette.png
+
+echo "== the arm64 package"
+(cd build-arm64 && cpack -G DEB >/dev/null)
+deb=$(ls build-arm64/rosette_*.deb)
+architecture=$(dpkg-deb -f "$deb" Architecture)
+if [ "$architecture" != arm64 ]; then
+    echo "FAILED: $deb is labelled $architecture, not arm64" >&2
+    exit 1
+fi
+echo "$deb is labelled arm64"
