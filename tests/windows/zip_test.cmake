@@ -1,4 +1,5 @@
-# The Windows zip holds rosette.exe, the README and the LICENSE, under one folder named as the zip.
+# The Windows zip holds rosette.exe, the README for Windows users and the LICENSE, under one
+# folder named as the zip; the README is plain text that names no file the zip does not hold.
 #   cmake -DBUILD_DIR=... -P zip_test.cmake
 cmake_minimum_required(VERSION 3.16)
 set(work ${BUILD_DIR}/zip-test)
@@ -15,9 +16,32 @@ list(FILTER entries EXCLUDE REGEX "/$|^$")
 list(SORT entries)
 get_filename_component(zipname ${zips} NAME)
 string(REGEX REPLACE "\\.zip$" "" folder "${zipname}")
-set(expected ${folder}/LICENSE ${folder}/README.md ${folder}/rosette.exe)
+set(expected ${folder}/LICENSE ${folder}/README.txt ${folder}/rosette.exe)
 if(NOT entries STREQUAL expected)
     message(FATAL_ERROR "${zipname} holds ${entries}, expected ${expected}")
+endif()
+
+# The README, as a Windows user opens it: Windows' line endings, the program and the licence
+# named, and no developer's file (README.md, docs/, scripts/, pictures) that the zip lacks.
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zips} WORKING_DIRECTORY ${work})
+file(READ ${work}/${folder}/README.txt readme)
+file(READ ${work}/${folder}/README.txt bytes HEX)
+string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+string(REGEX MATCHALL "0a " line_feeds "${bytes}")
+string(REGEX MATCHALL "0d 0a " line_ends "${bytes}")
+list(LENGTH line_feeds lines)
+list(LENGTH line_ends windows_lines)
+if(lines EQUAL 0 OR NOT lines EQUAL windows_lines)
+    message(FATAL_ERROR "README.txt ends ${windows_lines} of its ${lines} lines as Windows does")
+endif()
+foreach(named IN ITEMS rosette.exe LICENSE)
+    if(NOT readme MATCHES "${named}")
+        message(FATAL_ERROR "README.txt does not name ${named}")
+    endif()
+endforeach()
+string(REGEX MATCH "[A-Za-z0-9_/-]+\\.(md|png|sh|html|json)|docs/|scripts/" foreign "${readme}")
+if(foreign)
+    message(FATAL_ERROR "README.txt names ${foreign}, which the zip does not hold")
 endif()
 file(REMOVE_RECURSE ${work})
 message(STATUS "${zipname} holds ${entries}")
