@@ -2,6 +2,7 @@
 # Installs the Debian packages the build needs, and only those that are missing.
 #   scripts/deps.sh            what building and running the program needs
 #   scripts/deps.sh --headless ... plus the virtual X server, for machines without a display
+#   scripts/deps.sh --package  ... plus what cpack needs to make the Debian package
 #   scripts/deps.sh --tests    ... plus everything the tests, checks, benchmark and package need
 #   scripts/deps.sh --windows  ... plus the MinGW-w64 cross compiler, GoogleTest's sources, Wine and
 #                              what apt-get source needs, for the Windows build and its tests
@@ -25,6 +26,7 @@ foreign=
 for option in "$@"; do
     case "$option" in
         --headless) packages+=(xvfb) ;;
+        --package) packages+=(dpkg-dev file) ;;
         --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian) ;;
         --windows) packages+=(mingw-w64 googletest wine64 dpkg-dev xvfb libgtest-dev) ;;
         --web) packages+=(emscripten chromium googletest xvfb libgtest-dev node=nodejs npm=npm) ;;
@@ -34,7 +36,7 @@ for option in "$@"; do
                 "${cross_libraries[@]/%/:arm64}") ;;
         --fresh-root) packages=(debootstrap git) ;;
         --qemu) packages+=(qemu-user-static) ;;
-        *) echo "usage: $0 [--headless] [--tests] [--windows] [--web] [--arm64] [--fresh-root] [--qemu]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--arm64] [--fresh-root] [--qemu]" >&2; exit 2 ;;
     esac
 done
 

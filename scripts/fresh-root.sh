@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
 # Tries the current commit as a newcomer would on a fresh Debian machine: makes a minimal root
-# of the given release with debootstrap, clones the commit into it and, as root inside it, runs
-# the README's two commands (which must print no X error), compares the screenshot with
-# docs/rosette.png, then installs the Debian package that was built there and starts the
-# installed program on a virtual X server.
-#   scripts/fresh-root.sh [--keep] RELEASE        (RELEASE: bookworm, trixie, ...)
+# of the given release with debootstrap, clones the commit into it and, as root inside it, follows
+# the README in its order: the run command, whose screenshot must equal docs/rosette.png; each
+# way to install after it alone, the installed program's picture checked and the program removed
+# again; then the test command. Neither command may print an X error.
+#   scripts/fresh-root.sh [--keep] [--arch ARCH] [--run-command-only] RELEASE
+#     RELEASE             bookworm, trixie, ...
+#     --arch ARCH         a root of another architecture (arm64, say), run through QEMU's
+#                         user-mode emulator, which scripts/qemu-binfmt.sh registers with the
+#                         kernel where it is not; everything in it runs tens of times slower
+#     --run-command-only  only the run command and its screenshot
+#     --keep              keep the root for a look inside
 # Needs root and debootstrap. The bootstrapped base is cached in $ROSETTE_ROOT_CACHE (default
 # /var/cache/rosette/fresh-root), so later runs skip debootstrap; each run unpacks a new copy.
 # Prints one line per step and fails if any step fails; the logs stay in the run's folder.
 set -euo pipefail
 
-keep=0
-if [ "${1:-}" = "--keep" ]; then
-    keep=1
-    shift
-fi
-if [ $# -ne 1 ]; then
-    echo "usage: $0 [--keep] RELEASE" >&2
+usage() {
+    echo "usage: $0 [--keep] [--arch ARCH] [--run-command-only] RELEASE" >&2
     exit 2
-fi
+}
+keep=0
+architecture=$(dpkg --print-architecture)
+run_command_only=0
+while [ $# -gt 1 ]; do
+    case "$1" in
+        --keep) keep=1 ;;
+        --arch) architecture=${2:-}; [ -n "$architecture" ] || usage; shift ;;
+        --run-command-only) run_command_only=1 ;;
+        *) usage ;;
+    esac
+    shift
+done
+[ $# -eq 1 ] && [[ $1 != -* ]] || usage
 release=$1
 repo=$(cd "$(dirname "$0")/.." && pwd)
 mirror=${ROSETTE_MIRROR:-http://deb.debian.org/debian}
@@ -28,13 +42,20 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "$0 needs root (debootstrap, chroot and mounts)" >&2
     exit 1
 fi
-"$repo/scripts/deps.sh" --fresh-root
+foreign=0
+if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
+    foreign=1
+    "$repo/scripts/deps.sh" --fresh-root --qemu
+    "$repo/scripts/qemu-binfmt.sh" "$(dpkg-architecture -a "$architecture" -q DEB_HOST_GNU_CPU 2>/dev/null)"
+else
+    "$repo/scripts/deps.sh" --fresh-root
+fi
 commit=$(git -C "$repo" rev-parse HEAD)
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
     echo "note: uncommitted changes are not tried; the root gets commit ${commit:0:12}" >&2
 fi
 
-run=$(mktemp -d "${TMPDIR:-/var/tmp}/rosette-$release.XXXXXX")
+run=$(mktemp -d "${TMPDIR:-/var/tmp}/rosette-$release-$architecture.XXXXXX")
 root=$run/root
 logs=$run/logs
 mkdir -p "$root" "$logs"
@@ -78,11 +99,19 @@ in_root() {
 }
 
 # Unpacks the cached base of the release, bootstrapping and caching it first if there is none.
+# A root of another architecture is bootstrapped in two stages: unpacked here, then set up by its
+# own programs, under QEMU.
 bootstrap() {
     local base=$cache/$release.tar
+    [ "$foreign" -eq 1 ] && base=$cache/$release-$architecture.tar
     if [ ! -f "$base" ]; then
         local fresh=$run/base
-        debootstrap --variant=minbase "$release" "$fresh" "$mirror" || return 1
+        if [ "$foreign" -eq 1 ]; then
+            debootstrap --arch="$architecture" --foreign --variant=minbase "$release" "$fresh" "$mirror" &&
+                chroot "$fresh" /debootstrap/debootstrap --second-stage || return 1
+        else
+            debootstrap --variant=minbase "$release" "$fresh" "$mirror" || return 1
+        fi
         mkdir -p "$cache"
         tar -C "$fresh" -cf "$base.partial.$$" . && mv "$base.partial.$$" "$base" || return 1
         rm -rf "$fresh"
@@ -100,14 +129,28 @@ compare_screenshot() {
         build/tools/screenshot/rosette-samepng build/rosette.png docs/rosette.png'
 }
 
-install_package() {
-    in_root '(cd build && cpack -G DEB >/dev/null) && apt-get install -y -q ./build/rosette_*_amd64.deb'
+# The first way to install, as the README gives it after the run command: cmake --install into
+# /usr/local, the program found there on the PATH with the same picture, and removed again.
+install_to_prefix() {
+    in_root 'cmake --install build --prefix /usr/local && [ "$(command -v rosette)" = /usr/local/bin/rosette ]' &&
+        installed_picture_is_golden
+}
+remove_from_prefix() {
+    in_root 'xargs rm -- <build/install_manifest.txt && ! command -v rosette && ! ls /usr/local/share/man/man1/rosette*'
 }
 
-# The installed program, started from its installed path, must show the same picture.
-start_installed() {
-    in_root '[ "$(command -v rosette)" = /usr/bin/rosette ] &&
-        build/tools/screenshot/rosette-screenshot /tmp/installed.png /usr/bin/rosette &&
+# The second way: the Debian package, built and installed with apt-get, then removed again.
+install_package() {
+    in_root 'scripts/deps.sh --package && (cd build && cpack) && apt-get install -y -q ./build/rosette_*.deb &&
+        [ "$(command -v rosette)" = /usr/bin/rosette ]' && installed_picture_is_golden
+}
+remove_package() {
+    in_root 'apt-get remove -y -q rosette && ! command -v rosette'
+}
+
+# The installed program, started from where the PATH finds it, shows the golden picture.
+installed_picture_is_golden() {
+    in_root 'build/tools/screenshot/rosette-screenshot /tmp/installed.png "$(command -v rosette)" &&
         build/tools/screenshot/rosette-samepng /tmp/installed.png docs/rosette.png'
 }
 
@@ -140,19 +183,24 @@ step() {
     fi
 }
 
-echo "fresh $release root for commit ${commit:0:12} in $root"
+name="fresh $release $architecture root"
+echo "$name for commit ${commit:0:12} in $root"
 step bootstrap "" bootstrap
 step mount bootstrap mount_into_root
 step clone mount clone
 step run-command clone in_root 'scripts/run.sh'
 step screenshot-equal run-command compare_screenshot
-step test-command clone in_root 'scripts/test.sh'
-step no-x-errors test-command no_x_errors
-step install-package test-command install_package
-step start-installed install-package start_installed
+if [ "$run_command_only" -eq 0 ]; then
+    step install-to-prefix run-command install_to_prefix
+    step remove-from-prefix install-to-prefix remove_from_prefix
+    step install-package remove-from-prefix install_package
+    step remove-package install-package remove_package
+    step test-command clone in_root 'scripts/test.sh'
+    step no-x-errors test-command no_x_errors
+fi
 
 if [ "$failed" -ne 0 ]; then
-    echo "fresh $release root: FAILED"
+    echo "$name: FAILED"
     exit 1
 fi
-echo "fresh $release root: every step passed"
+echo "$name: every step passed"
