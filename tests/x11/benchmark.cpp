@@ -1,6 +1,7 @@
 // What a repaint costs on the virtual X server, set against a floor: the same points sent from a
 // prepared array in one draw call. Also the time from starting the program to its first
-// complete picture. Prints the ratios at the end.
+// complete picture. Ends with the rows of the README's performance table: each time the mean of
+// the repetitions run, the ratios between those means, and the median start.
 #include "figure/figure.h"
 #include "glwindow.h"
 #include "view/view.h"
@@ -93,25 +94,38 @@ void sendPreparedImmediate(benchmark::State &state)
     }
 }
 
-BENCHMARK(computePass)->Name("compute_pass")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(repaint)->Name("repaint")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(sendPreparedImmediate)->Name("send_prepared_immediate")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(drawPreparedArray)->Name("floor_draw_array")->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each benchmark runs three times; the table gives the means.
+const int repetitions = 3;
+// The program is started this many times; the table gives the median.
+const int starts = 9;
 
-// Shows the usual table and keeps each benchmark's time per iteration for the ratios: that of
-// its single run, or the mean where runs are repeated.
-class RatioReporter : public benchmark::ConsoleReporter {
+BENCHMARK(computePass)->Name("compute_pass")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions);
+BENCHMARK(repaint)->Name("repaint")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions);
+BENCHMARK(sendPreparedImmediate)
+    ->Name("send_prepared_immediate")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions);
+BENCHMARK(drawPreparedArray)
+    ->Name("floor_draw_array")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions);
+
+// Shows the usual table and keeps the mean time per iteration of each benchmark's repetitions, in
+// milliseconds, the unit each benchmark reports in.
+class MeanReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean") {
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "mean") {
+                meanMs[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> meanMs;
 };
 
 double elapsedMs(std::chrono::steady_clock::time_point since)
@@ -139,8 +153,9 @@ double timeToFirstPicture(const std::string &program, const std::string &display
     return result;
 }
 
-// Prints the median and the fastest of several starts of the program; false if none got there.
-bool reportStartup(const std::string &program, int runs)
+// Prints the median and the fastest of several starts of the program, and gives the median in
+// milliseconds; negative if no start got there.
+double reportStartup(const std::string &program, int runs)
 {
     std::string error;
     XvfbServer server = startXvfb(&error);
@@ -148,7 +163,7 @@ bool reportStartup(const std::string &program, int runs)
     if (connection == nullptr) {
         std::fprintf(stderr, "cannot time the start-up: %s\n", error.c_str());
         stopXvfb(server);
-        return false;
+        return -1.0;
     }
     // The complete picture, as it stands once the program has settled.
     const pid_t pid = spawnProgram(program, {}, server.display, "");
@@ -161,7 +176,7 @@ bool reportStartup(const std::string &program, int runs)
                     window != 0 ? "it never settled" : why.c_str());
         XCloseDisplay(connection);
         stopXvfb(server);
-        return false;
+        return -1.0;
     }
 
     std::vector<double> times;
@@ -175,12 +190,12 @@ bool reportStartup(const std::string &program, int runs)
     stopXvfb(server);
     if (times.empty()) {
         std::printf("start to first complete picture: never reached\n");
-        return false;
+        return -1.0;
     }
     std::sort(times.begin(), times.end());
     std::printf("start to first complete picture: median %.1f ms, fastest %.1f ms over %zu starts\n",
                 times[times.size() / 2], times.front(), times.size());
-    return true;
+    return times[times.size() / 2];
 }
 
 } // namespace
@@ -196,26 +211,33 @@ int main(int argc, char **argv)
     }
     reshapeView(500, 500);
 
-    RatioReporter reporter;
+    MeanReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (!closeProgramWindow(server, &error)) {
         std::fprintf(stderr, "the benchmark's window did not close cleanly:\n%s", error.c_str());
         return 1;
     }
 
-    const auto time = [&reporter](const char *name) {
-        const auto found = reporter.seconds.find(name);
-        return found == reporter.seconds.end() ? 0.0 : found->second;
+    const auto ms = [&reporter](const char *name) {
+        const auto found = reporter.meanMs.find(name);
+        return found == reporter.meanMs.end() ? 0.0 : found->second;
     };
-    const bool measured = time("compute_pass") > 0.0 && time("repaint") > 0.0 && time("floor_draw_array") > 0.0 &&
-                          time("send_prepared_immediate") > 0.0;
-    if (measured) {
-        std::printf("\nrepaint / floor:        %.2f\n", time("repaint") / time("floor_draw_array"));
-        std::printf("compute / repaint:      %.2f\n", time("compute_pass") / time("repaint"));
-        std::printf("send immediate / floor: %.2f\n", time("send_prepared_immediate") / time("floor_draw_array"));
-    } else {
-        std::printf("\nno ratios: not every benchmark ran (a --benchmark_filter left some out)\n");
+    const bool measured = ms("compute_pass") > 0.0 && ms("repaint") > 0.0 && ms("floor_draw_array") > 0.0 &&
+                          ms("send_prepared_immediate") > 0.0;
+    const double startMs = reportStartup(ROSETTE_PATH, starts);
+    if (!measured) {
+        std::printf("\nno table: not every benchmark ran (a --benchmark_filter left some out)\n");
+        return 1;
     }
-    const bool started = reportStartup(ROSETTE_PATH, 9);
-    return measured && started ? 0 : 1;
+    std::printf("\nThe performance table's rows: means of %d repetitions, the median of %d starts\n\n", repetitions,
+                starts);
+    std::printf("| compute a pass (159,092 points, no OpenGL) | %.1f ms |\n", ms("compute_pass"));
+    std::printf("| full repaint | %.1f ms |\n", ms("repaint"));
+    std::printf("| prepared points, one immediate-mode call each | %.1f ms |\n", ms("send_prepared_immediate"));
+    std::printf("| floor: prepared points, one draw call | %.1f ms |\n", ms("floor_draw_array"));
+    std::printf("| repaint / floor | %.2f |\n", ms("repaint") / ms("floor_draw_array"));
+    std::printf("| immediate-mode calls / floor | %.2f |\n", ms("send_prepared_immediate") / ms("floor_draw_array"));
+    std::printf("| compute / repaint | %.2f |\n", ms("compute_pass") / ms("repaint"));
+    std::printf("| start to first complete picture | %.0f ms |\n", startMs);
+    return startMs >= 0.0 ? 0 : 1;
 }
