@@ -21,13 +21,16 @@ bool capture(const std::string &displayName, pid_t program, const std::string &o
     }
     bool saved = false;
     std::string why;
-    const Window window = waitForProgramWindow(display, program, ":)", 20000, &why);
+    // A window shows within a second natively; a minute leaves room for a machine where the
+    // server, the renderer and the program all run under an emulator (an arm64 root, say).
+    const int patienceMs = 60000;
+    const Window window = waitForProgramWindow(display, program, ":)", patienceMs, &why);
     if (window == 0) {
         std::fprintf(stderr, "%s\n", why.c_str());
     } else {
         XWindowAttributes attributes;
         XGetWindowAttributes(display, window, &attributes);
-        const Image picture = waitForPicture(display, window, attributes.width, attributes.height, 20000);
+        const Image picture = waitForPicture(display, window, attributes.width, attributes.height, patienceMs);
         saved = !picture.rgb.empty() && writePng(picture, outputPath);
         if (!saved) {
             std::fprintf(stderr, "cannot save the picture to %s\n", outputPath.c_str());

@@ -111,7 +111,7 @@ XvfbServer startXvfb(std::string *error)
         return server;
     }
     std::string number;
-    const long long deadline = nowMs() + 20000;
+    const long long deadline = nowMs() + 60000; // generous for a server run under an emulator
     while (number.find('\n') == std::string::npos && nowMs() < deadline) {
         pollfd readable{fds[0], POLLIN, 0};
         if (poll(&readable, 1, 200) <= 0) {
