@@ -30,5 +30,20 @@ dpkg-deb -x "$deb" "$work/root"
 [ -x "$work/root/usr/bin/rosette" ] || fail "the package does not hold an executable usr/bin/rosette"
 echo "package installed into a temporary root: usr/bin/rosette"
 
+# Where a desktop looks for the menu entry, the icons and the software centre's metadata, each
+# valid by freedesktop.org's and AppStream's own checkers, which report nothing on them.
+share=$work/root/usr/share
+for file in applications/rosette.desktop metainfo/org.example.rosette.metainfo.xml \
+    icons/hicolor/48x48/apps/rosette.png icons/hicolor/128x128/apps/rosette.png icons/hicolor/256x256/apps/rosette.png; do
+    [ -f "$share/$file" ] || fail "the package does not hold usr/share/$file"
+done
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate was not found: install the Debian package 'desktop-file-utils'"
+command -v appstreamcli >/dev/null || fail "appstreamcli was not found: install the Debian package 'appstream'"
+report=$(desktop-file-validate "$share/applications/rosette.desktop" 2>&1) && [ -z "$report" ] ||
+    fail "desktop-file-validate: $report"
+appstreamcli validate --no-net --pedantic "$share/metainfo/org.example.rosette.metainfo.xml" ||
+    fail "appstreamcli does not accept the AppStream metadata"
+echo "desktop entry, icons and AppStream metadata in place and valid"
+
 ROSETTE_UNDER_TEST="$work/root/usr/bin/rosette" "$program_test" \
     --gtest_filter='Program.OpensOneWindow*:Program.ShowsTheGreyRosette*:Program.ExitsWithStatusZero*'
