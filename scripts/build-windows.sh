@@ -51,4 +51,5 @@ fi
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset windows
+scripts/package.sh windows
 echo "Built $build/rosette.exe and $(ls "$build"/rosette-*-win64.zip)"

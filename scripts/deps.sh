@@ -6,10 +6,11 @@
 #   scripts/deps.sh --tests    ... plus everything the tests, checks, benchmark and package need
 #   scripts/deps.sh --windows  ... plus the MinGW-w64 cross compiler, GoogleTest's sources, Wine and
 #                              what apt-get source needs, for the Windows build and its tests
-#   scripts/deps.sh --web      ... plus Emscripten, Chromium, Node.js and npm, for the web build
-#                              and its tests
+#   scripts/deps.sh --web      ... plus Emscripten, Node.js and npm, for the web build, and
+#                              Chromium, Firefox ESR and WebKitGTK's driver for its tests
 #   scripts/deps.sh --arm64    ... plus the arm64 cross compiler, the arm64 builds of the libraries
 #                              and QEMU, for the arm64 build and its tests (see below)
+#   scripts/deps.sh --reproducible ... plus diffoscope, to show where two builds differ
 #   scripts/deps.sh --fresh-root  only debootstrap and git, for scripts/fresh-root.sh
 #   scripts/deps.sh --qemu     ... plus QEMU's user-mode emulators, to run programs of other
 #                              architectures (an arm64 root, say)
@@ -27,16 +28,19 @@ for option in "$@"; do
     case "$option" in
         --headless) packages+=(xvfb) ;;
         --package) packages+=(dpkg-dev file) ;;
-        --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian) ;;
-        --windows) packages+=(mingw-w64 googletest wine64 dpkg-dev xvfb libgtest-dev) ;;
-        --web) packages+=(emscripten chromium googletest xvfb libgtest-dev node=nodejs npm=npm) ;;
+        --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian
+            desktop-file-utils appstream) ;;
+        --windows) packages+=(mingw-w64 googletest wine64 dpkg-dev xvfb libgtest-dev icoutils) ;;
+        --web) packages+=(emscripten chromium firefox-esr webkit2gtk-driver googletest xvfb libgtest-dev
+            node=nodejs npm=npm) ;;
         --arm64)
             foreign=arm64
             packages+=(crossbuild-essential-arm64 qemu-user-static googletest xvfb dpkg-dev file lintian
                 "${cross_libraries[@]/%/:arm64}") ;;
+        --reproducible) packages+=(git diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(debootstrap git) ;;
         --qemu) packages+=(qemu-user-static) ;;
-        *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--arm64] [--fresh-root] [--qemu]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--arm64] [--reproducible] [--fresh-root] [--qemu]" >&2; exit 2 ;;
     esac
 done
 

@@ -139,13 +139,16 @@ remove_from_prefix() {
     in_root 'xargs rm -- <build/install_manifest.txt && ! command -v rosette && ! ls /usr/local/share/man/man1/rosette*'
 }
 
-# The second way: the Debian package, built and installed with apt-get, then removed again.
+# The second way: the Debian package, built and installed with apt-get, its menu entry, icons
+# and AppStream metadata where a desktop looks for them, then removed again.
 install_package() {
-    in_root 'scripts/deps.sh --package && (cd build && cpack) && apt-get install -y -q ./build/rosette_*.deb &&
-        [ "$(command -v rosette)" = /usr/bin/rosette ]' && installed_picture_is_golden
+    in_root 'scripts/package.sh && apt-get install -y -q ./build/rosette_*.deb &&
+        [ "$(command -v rosette)" = /usr/bin/rosette ] &&
+        ls /usr/share/applications/rosette.desktop /usr/share/metainfo/org.example.rosette.metainfo.xml \
+            /usr/share/icons/hicolor/{48x48,128x128,256x256}/apps/rosette.png' && installed_picture_is_golden
 }
 remove_package() {
-    in_root 'apt-get remove -y -q rosette && ! command -v rosette'
+    in_root 'apt-get remove -y -q rosette && ! command -v rosette && ! ls /usr/share/applications/rosette.desktop'
 }
 
 # The installed program, started from where the PATH finds it, shows the golden picture.

@@ -9,8 +9,9 @@ find_program(CMAKE_CXX_COMPILER NAMES ${toolchain_prefix}-g++-posix ${toolchain_
 find_program(CMAKE_RC_COMPILER NAMES ${toolchain_prefix}-windres REQUIRED)
 
 # One self-contained rosette.exe: the C++, GCC and thread runtimes are linked in, so that it needs
-# no DLLs but Windows' own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# no DLLs but Windows' own. The linker writes no time stamp into it, so that builds of one commit
+# are the same.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # Headers and libraries come from the MinGW-w64 tree and from the roots the build adds to
 # CMAKE_FIND_ROOT_PATH (such as a cross-built freeglut's prefix); programs, from this machine.

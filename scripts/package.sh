@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Makes a build's package, the same bit for bit whoever makes it, wherever and whenever:
+#   scripts/package.sh           build/rosette_<version>_<architecture>.deb, from the build that
+#                                scripts/run.sh makes (installs what cpack needs where missing)
+#   scripts/package.sh windows   build-windows/rosette-<version>-win64.zip (build-windows.sh runs it)
+# As Debian's own package builds do, it makes the files with umask 022 and takes their timestamps
+# from the commit (SOURCE_DATE_EPOCH, unless it is set); times are written in UTC, since a zip
+# keeps local time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+preset=${1:-default}
+if [ "$preset" = default ]; then
+    scripts/deps.sh --package
+    cmake --preset default >/dev/null
+    cmake --build --preset program
+fi
+
+umask 022
+export TZ=UTC
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    export SOURCE_DATE_EPOCH
+fi
+cpack --preset "$preset"
