@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the web page (scripts/build-web.sh) and tests it: the figure tests under Node.js, vertex
-# digest included, then the page in headless Chromium, served from 127.0.0.1, against the
-# desktop program's pictures. Ends with CTest's summary.
+# digest included, then the page, served from 127.0.0.1, in headless Chromium, in Firefox ESR and
+# in WebKitGTK (both in windows on a virtual X server of the test's own), against the desktop
+# program's pictures at every size and device pixel ratio, on two phone screens, without WebGL
+# and without JavaScript; Lighthouse's audits; and the page's weight. Installs what is missing;
+# npm installs puppeteer-core, Lighthouse and Closure Compiler, at pinned versions, into the
+# build folders. Ends with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/build-web.sh
 ctest --preset web
-cmake --workflow --preset web-in-chromium
+cmake --workflow --preset web-in-browsers

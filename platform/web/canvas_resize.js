@@ -1,11 +1,45 @@
-// Where the canvas changes size, GLUT calls the reshape handler and repaints, as it does when a
-// desktop window is resized. Emscripten's GLUT only notices the sizes it sets itself, and a
-// canvas that changes size loses its picture.
+// The canvas's backing store follows its size on the screen in device pixels, so that the picture
+// is sharp at any CSS size and device pixel ratio; where the canvas's width and height change (by
+// that, or by the page), GLUT reshapes and repaints, as when a desktop window is resized.
+// Emscripten's GLUT only notices the sizes it sets itself, and a canvas that changes size loses
+// its picture.
 (function () {
   var canvas = Module['canvas'];
   new MutationObserver(function () {
     if (canvas.width > 0 && canvas.height > 0) {
       _glutReshapeWindow(canvas.width, canvas.height);
     }
-  }).observe(canvas, { attributes: true, attributeFilter: ['width', 'height'] });
+  }).observe(canvas, { 'attributes': true, 'attributeFilter': ['width', 'height'] });
+
+  // The canvas's CSS size times the device pixel ratio. (A browser's device-pixel box is not used:
+  // Chromium's emulation of another ratio leaves it in CSS pixels.)
+  function fit() {
+    var box = canvas.getBoundingClientRect();
+    var width = Math.round(box.width * devicePixelRatio);
+    var height = Math.round(box.height * devicePixelRatio);
+    if (width > 0 && height > 0 && (canvas.width != width || canvas.height != height)) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+  }
+
+  // Fits again whenever the device pixel ratio changes (another screen, or the browser's zoom).
+  function watchRatio() {
+    window.matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', function () {
+      fit();
+      watchRatio();
+    }, { 'once': true });
+  }
+
+  // Once the program runs (before, its own glutInitWindowSize would set the size back) and its
+  // first frame is on the screen: Chromium counts no paint at all of a WebGL canvas that is
+  // resized before its first frame, and so cannot time the page's first picture.
+  addOnPostRun(function () {
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        new ResizeObserver(fit).observe(canvas);
+        watchRatio();
+      });
+    });
+  });
 })();

@@ -1,0 +1,81 @@
+// How soon the web page shows its first complete picture, from the start of navigation, in
+// Debian's headless Chromium, served from 127.0.0.1 with the compressed copies:
+//   node benchmark_page.mjs BUILD_WEB [LOADS]        (LOADS: 5 unless given)
+// in a browser that is already running, and under Chromium's "Fast 3G" throttling, each the
+// median of LOADS loads with the browser's cache off. The figures vary from run to run and from
+// machine to machine; compare them within one run. A benchmark, not a test: it fails only when
+// the page never shows its picture.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer, { PredefinedNetworkConditions } from 'puppeteer-core';
+import { pageUrl, startServer } from './serve.mjs';
+
+const [buildDir, loadsText] = process.argv.slice(2);
+const loads = Number(loadsText || 5);
+
+// In the page, from its start: the time at which the canvas first shows the reference picture.
+function watchForPicture(reference) {
+  window.rosetteFirstPicture = new Promise((resolve) => {
+    const check = () => {
+      const canvas = document.getElementById('canvas');
+      if (canvas && canvas.width === 500 && canvas.toDataURL('image/png') === reference) {
+        resolve(performance.now());
+      } else {
+        requestAnimationFrame(check);
+      }
+    };
+    requestAnimationFrame(check);
+  });
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+const server = await startServer(buildDir);
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rosette-benchmark-'));
+let browser;
+try {
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
+      `--user-data-dir=${profile}`],
+  });
+  const [page] = await browser.pages();
+  await page.setViewport({ width: 1200, height: 1200, deviceScaleFactor: 1 });
+  await page.setCacheEnabled(false);
+
+  // The complete picture, as the canvas shows it once it has settled.
+  await page.goto(pageUrl(server));
+  let reference = '';
+  for (let attempt = 0; attempt < 100; ++attempt) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const read = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+    if (read === reference) break;
+    reference = read;
+  }
+  await page.evaluateOnNewDocument(watchForPicture, reference);
+
+  for (const [name, conditions] of [['browser running', null], ['Fast 3G', PredefinedNetworkConditions['Fast 3G']]]) {
+    await page.emulateNetworkConditions(conditions);
+    const times = [];
+    for (let load = 0; load < loads; ++load) {
+      await page.goto(pageUrl(server), { waitUntil: 'domcontentloaded' });
+      times.push(await page.evaluate(() => Promise.race([window.rosetteFirstPicture,
+        new Promise((resolve) => setTimeout(() => resolve(-1), 60000))])));
+    }
+    if (times.includes(-1)) throw new Error(`the page did not show its picture within a minute (${name})`);
+    console.log(`first complete picture, ${name}: median ${Math.round(median(times))} ms of ${loads} loads ` +
+      `(${times.map(Math.round).join(', ')})`);
+  }
+} catch (error) {
+  console.error(`cannot time the page: ${error.message}`);
+  process.exitCode = 1;
+} finally {
+  if (browser) await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
