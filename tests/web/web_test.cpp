@@ -44,11 +44,6 @@ const Layout layouts[] = {
     {"phone-412x915-ratio-2.625", 412, 412, 2.625, 412, false, true},
 };
 
-void PrintTo(const Layout &layout, std::ostream *out)
-{
-    *out << layout.name;
-}
-
 std::string readFile(const std::string &path)
 {
     std::ifstream in(path);
