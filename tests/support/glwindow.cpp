@@ -161,8 +161,9 @@ bool closeProgramWindow(XvfbServer &server, std::string *error)
 
     *error = errorsOutsideTests();
     if (threads > threadsBeforeTheWindow()) {
-        *error += "threads still run after the display was closed: " +
-                  std::to_string(threads - threadsBeforeTheWindow()) + " more than before the window opened\n";
+        *error +=
+            "threads still run after the display was closed: " + std::to_string(threads - threadsBeforeTheWindow()) +
+            " more than before the window opened\n";
     }
     return error->empty();
 }
