@@ -3,6 +3,9 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer (the soak aside), and the whole suite in
 # the plain build, soak and package included. Warnings count as errors here. Tests that need a
 # display start their own virtual X server, so this works the same with or without a desktop.
+# Under QEMU's user-mode emulator (an arm64 root on an amd64 machine, say) the sanitizer build is
+# left out, and the script says so: there AddressSanitizer's test programs take memory until the
+# kernel kills them (figure_test reached 24 GB), and the leak checker cannot start its thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,8 +19,18 @@ cmake --build --preset default
 echo "== static checks"
 scripts/check.sh build
 
-echo "== sanitizer build: every test but the soak"
-cmake --workflow --preset sanitize
+# Whether this shell runs under QEMU's user-mode emulator. The kernel then names the emulator as
+# the program behind the shell; the emulator hides that only from the process itself.
+under_user_mode_emulator() {
+    [[ $(readlink "/proc/$$/exe") == *qemu* ]]
+}
+
+if under_user_mode_emulator; then
+    echo "== sanitizer build: left out under QEMU's user-mode emulator, where the sanitizers cannot run"
+else
+    echo "== sanitizer build: every test but the soak"
+    cmake --workflow --preset sanitize
+fi
 
 echo "== plain build: every test"
 ctest --preset default
