@@ -11,27 +11,16 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <map>
 #include <string>
 #include <thread>
-#include <utility>
 
 namespace {
 
 // The toolkit may ask for a repaint while events are pumped; the callers draw themselves.
 void ignoreDisplay() {}
 void ignoreReshape(int, int) {}
-
-// The names of the X extensions on the test server, by major opcode, read when the window
-// opens: an error handler must not ask the server anything.
-std::map<int, std::string> &extensionNames()
-{
-    static std::map<int, std::string> names;
-    return names;
-}
 
 // X errors that arrived while no test was running, in words.
 std::string &errorsOutsideTests()
@@ -40,50 +29,15 @@ std::string &errorsOutsideTests()
     return errors;
 }
 
-void readExtensionNames(Display *display)
-{
-    int count = 0;
-    char **names = XListExtensions(display, &count);
-    for (int i = 0; i < count; ++i) {
-        int major = 0, event = 0, error = 0;
-        if (XQueryExtension(display, names[i], &major, &event, &error) != 0) {
-            extensionNames()[major] = names[i];
-        }
-    }
-    XFreeExtensionList(names);
-}
-
-// The failed request in words, as Xlib's error database names it: "X_ShmPutImage (MIT-SHM 130.3)".
-std::string requestName(Display *display, const XErrorEvent &event)
-{
-    std::string key = std::to_string(event.request_code);
-    std::string numbers = key;
-    const auto extension = extensionNames().find(event.request_code);
-    if (extension != extensionNames().end()) {
-        key = extension->second + "." + std::to_string(event.minor_code);
-        numbers = extension->second + " " + std::to_string(event.request_code) + "." + std::to_string(event.minor_code);
-    }
-    char name[128] = "";
-    XGetErrorDatabaseText(display, "XRequest", key.c_str(), "unknown request", name, sizeof name);
-    return std::string(name) + " (" + numbers + ")";
-}
-
 // Xlib's default handler would end the process; instead the error fails the running test, or,
 // between tests, is kept for closeProgramWindow to report.
-int reportXError(Display *display, XErrorEvent *event)
+void reportXError(const std::string &message)
 {
-    char text[128] = "";
-    XGetErrorText(display, event->error_code, text, sizeof text);
-    char resource[32];
-    std::snprintf(resource, sizeof resource, "0x%lx", event->resourceid);
-    const std::string message =
-        std::string("X error ") + text + " from request " + requestName(display, *event) + " on resource " + resource;
     if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
         ADD_FAILURE() << message;
     } else {
         errorsOutsideTests() += message + "\n";
     }
-    return 0;
 }
 
 // How many threads this process runs, as the kernel lists them. Under an emulator such as QEMU
@@ -124,8 +78,7 @@ XvfbServer openProgramWindow(int *argc, char **argv, std::string *error)
     glutInitWindowSize(500, 500);
     glutInitWindowPosition(100, 100);
     glutCreateWindow(":)");
-    readExtensionNames(glXGetCurrentDisplay());
-    XSetErrorHandler(reportXError);
+    handleXErrors(glXGetCurrentDisplay(), reportXError);
     initScene();
     glutDisplayFunc(ignoreDisplay);
     glutReshapeFunc(ignoreReshape);

@@ -13,15 +13,15 @@
 #include <thread>
 #include <unistd.h>
 
-Geometry geometryOf(Display *display, Window window)
+namespace {
+
+// An X error that no query took up fails the running test.
+void failTheTest(const std::string &message)
 {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return {x, y, attributes.width, attributes.height};
+    ADD_FAILURE() << message;
 }
+
+} // namespace
 
 std::string describeStatus(int status)
 {
@@ -41,17 +41,31 @@ void ProgramFixture::SetUp()
     ASSERT_GT(server_.pid, 0) << error;
     display_ = XOpenDisplay(server_.display.c_str());
     ASSERT_NE(display_, nullptr) << "cannot connect to " << server_.display;
+    handleXErrors(display_, failTheTest);
     errorPath_ = ::testing::TempDir() + "rosette-stderr-" + std::to_string(getpid());
 }
 
 void ProgramFixture::TearDown()
 {
     killProgram(program_);
+    // Windows came and went all through the test, or it proved nothing.
+    int status = 0;
+    if (churn_ > 0 && waitForExit(churn_, 0, &status)) {
+        ADD_FAILURE() << "the window churn ended before the test did, with " << describeStatus(status);
+        churn_ = -1;
+    }
+    killProgram(churn_);
     if (display_ != nullptr) {
         XCloseDisplay(display_);
     }
     stopXvfb(server_);
     std::remove(errorPath_.c_str());
+}
+
+void ProgramFixture::startWindowChurn()
+{
+    churn_ = spawnProgram(WINDOW_CHURN_PATH, {}, server_.display, "");
+    ASSERT_GT(churn_, 0) << "cannot start " << WINDOW_CHURN_PATH;
 }
 
 Window ProgramFixture::launch(const std::vector<std::string> &command, const std::vector<std::string> &args)

@@ -2,7 +2,8 @@
 
 // A test fixture that starts a program on a virtual X server of the test's own and watches its
 // window from outside through Xlib, as a user's desktop would see it. Shared by the tests of
-// the Linux program and of the Windows program under Wine.
+// the Linux program and of the Windows program under Wine. An X error fails the test that
+// caused it, naming the failed request, and the teardown still runs.
 
 #include "picture.h"
 #include "x11harness.h"
@@ -14,14 +15,6 @@
 #include <sys/types.h>
 #include <vector>
 
-// Where a window stands on the screen and how large it is.
-struct Geometry {
-    int x, y, width, height;
-};
-
-// The window's position relative to the screen's top-left corner, and its size.
-Geometry geometryOf(Display *display, Window window);
-
 // How a child process ended, in words: "exit status 1", "signal 9".
 std::string describeStatus(int status);
 
@@ -29,6 +22,11 @@ class ProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Starts a client beside the program that makes, maps, unmaps and destroys top-level windows
+    // as fast as it can, away from the program's window, until the test ends: windows that are
+    // gone by the time anyone asks about them, as Wine's helper windows are.
+    void startWindowChurn();
 
     // Starts command (the program, or a runner such as Wine and the program) followed by args,
     // and waits for the window titled ":)"; 0, with a test failure, if none appears.
@@ -80,5 +78,6 @@ protected:
     XvfbServer server_;
     Display *display_ = nullptr;
     pid_t program_ = -1;
+    pid_t churn_ = -1;
     std::string errorPath_;
 };

@@ -27,12 +27,22 @@ struct WindowsPlacement {
 class WindowsProgram : public ProgramFixture {
 protected:
     // Wine's server and desktop process outlive the program; they are ended with the test's
-    // X server, so that the next test starts Wine afresh on its own.
+    // X server, so that the next test starts Wine afresh on its own. Whatever a test that died
+    // left running on the prefix is ended before the next one starts.
+    void SetUp() override
+    {
+        stopWine();
+        ProgramFixture::SetUp();
+    }
+
     void TearDown() override
     {
         ProgramFixture::TearDown();
-        std::system(WINESERVER_PATH " -k 2>/dev/null; " WINESERVER_PATH " -w 2>/dev/null");
+        stopWine();
     }
+
+    // Ends every Wine process of the tests' prefix, and waits until they are gone.
+    static void stopWine() { std::system(WINESERVER_PATH " -k 2>/dev/null; " WINESERVER_PATH " -w 2>/dev/null"); }
 
     // Starts rosette.exe under Wine and waits for its window.
     Window launch() { return ProgramFixture::launch({WINE_PATH, ROSETTE_EXE}, {}); }
@@ -72,10 +82,7 @@ TEST_F(WindowsProgram, OpensOneWindowTitledSmileyWithA500x500ClientArea)
 {
     const Window window = launch();
     ASSERT_NE(window, 0u);
-    char *title = nullptr;
-    ASSERT_NE(XFetchName(display_, window, &title), 0);
-    EXPECT_STREQ(title, ":)");
-    XFree(title);
+    EXPECT_EQ(windowTitle(display_, window), ":)");
     // Wine also maps 1 x 1 windows of its own, so only the program's title is counted.
     EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
 
@@ -133,6 +140,16 @@ TEST_P(WindowsResized, StretchesThePictureAsTheLinuxBuildDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowsResized, ::testing::Values(Size{1000, 500}, Size{500, 1000}), sizeName);
+
+TEST_F(WindowsProgram, IsFoundDrawnAndClosedAmongWindowsThatComeAndGo)
+{
+    startWindowChurn();
+    const Window window = launch();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
+    expectRosette(waitForRosette(window, 500, 500), 500, 500);
+    expectExitStatusZeroWhenClosed(window, 20000);
+}
 
 TEST_F(WindowsProgram, ExitsWithStatusZeroWhenItsWindowIsClosed)
 {

@@ -38,10 +38,7 @@ TEST_F(Program, OpensOneWindowTitledSmileyAt100x100Of500x500)
 {
     const Window window = launch();
     ASSERT_NE(window, 0u);
-    char *title = nullptr;
-    ASSERT_NE(XFetchName(display_, window, &title), 0);
-    EXPECT_STREQ(title, ":)");
-    XFree(title);
+    EXPECT_EQ(windowTitle(display_, window), ":)");
 
     const Geometry geometry = geometryOf(display_, window);
     EXPECT_EQ(geometry.x, 100);
@@ -135,6 +132,16 @@ INSTANTIATE_TEST_SUITE_P(Toolkit, CommandLine,
                                            Arguments{"EmptyAndOddArguments", {"", " ", "-", "%s%n", "\xff\xfe"}}),
                          [](const ::testing::TestParamInfo<Arguments> &p) { return std::string(p.param.name); });
 
+TEST_F(Program, IsFoundDrawnAndClosedAmongWindowsThatComeAndGo)
+{
+    startWindowChurn();
+    const Window window = launch();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
+    expectRosette(waitForRosette(window, 500, 500), 500, 500);
+    expectExitStatusZeroWhenClosed(window, 10000);
+}
+
 TEST_F(Program, EndsWithTheToolkitsMessageWhenTheDisplayCannotBeReached)
 {
     const std::string missing = ":" + std::to_string(60000 + getpid() % 5000);
@@ -203,12 +210,14 @@ int runTool(const std::string &tool, const std::vector<std::string> &args, const
     return WEXITSTATUS(status);
 }
 
-// The screenshot tool's picture of the program's window; empty, with a test failure, if it
-// saved none.
-Image screenshotOf(const std::string &program)
+// The screenshot tool's picture of the window of program, run with args; empty, with a test
+// failure, if it saved none.
+Image screenshotOf(const std::string &program, const std::vector<std::string> &args = {})
 {
     const std::string output = ::testing::TempDir() + "rosette-screenshot-" + std::to_string(getpid()) + ".png";
-    EXPECT_EQ(runTool(SCREENSHOT_PATH, {output, program}), 0) << "the screenshot tool failed";
+    std::vector<std::string> toolArgs{output, program};
+    toolArgs.insert(toolArgs.end(), args.begin(), args.end());
+    EXPECT_EQ(runTool(SCREENSHOT_PATH, toolArgs), 0) << "the screenshot tool failed";
     const Image picture = readPng(output);
     std::remove(output.c_str());
     return picture;
@@ -217,6 +226,18 @@ Image screenshotOf(const std::string &program)
 TEST(Screenshot, SavesThePictureTheProgramShowsAsPng)
 {
     const Image picture = screenshotOf(programPath());
+    ASSERT_EQ(picture.width, 500);
+    ASSERT_EQ(picture.height, 500);
+    EXPECT_TRUE(onlyColours(picture, white, grey, 0));
+    EXPECT_TRUE(matchesProjection(picture, projectPass(500, 500), 1));
+}
+
+TEST(Screenshot, TakesThePictureAmongWindowsThatComeAndGo)
+{
+    // The tool starts its own X server, so the churn is started beside the program by a shell
+    // that then becomes the program; the churn ends with it.
+    const std::string churnThenProgram = std::string(WINDOW_CHURN_PATH) + " & exec '" + programPath() + "'";
+    const Image picture = screenshotOf("/bin/sh", {"-c", churnThenProgram});
     ASSERT_EQ(picture.width, 500);
     ASSERT_EQ(picture.height, 500);
     EXPECT_TRUE(onlyColours(picture, white, grey, 0));

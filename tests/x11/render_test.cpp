@@ -291,4 +291,24 @@ TEST(Harness, AnXErrorFailsTheTestAndNamesTheRequest)
     EXPECT_NONFATAL_FAILURE(unmapMissingWindow(), "from request X_UnmapWindow");
 }
 
+// The queries about a window that another program may destroy at any moment: a window that is
+// gone reads as not there, and fails nothing; an error after them is reported as before.
+TEST(Harness, AWindowThatIsGoneReadsAsNotThere)
+{
+    Display *display = glXGetCurrentDisplay();
+    const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XStoreName(display, gone, "gone");
+    XMapWindow(display, gone);
+    XDestroyWindow(display, gone);
+    XSync(display, False);
+
+    EXPECT_EQ(windowTitle(display, gone), "");
+    const Geometry geometry = geometryOf(display, gone);
+    EXPECT_EQ(geometry.width, 0);
+    EXPECT_EQ(geometry.height, 0);
+    EXPECT_TRUE(grabWindow(display, gone).rgb.empty());
+    EXPECT_EQ(waitForPicture(display, gone, 10, 10, 0).width, 0);
+    EXPECT_NONFATAL_FAILURE(unmapMissingWindow(), "X error BadWindow");
+}
+
 } // namespace

@@ -11,6 +11,20 @@
 
 namespace {
 
+// How many X errors came that no query took up; any of them fails the tool.
+int &unexpectedXErrors()
+{
+    static int count = 0;
+    return count;
+}
+
+// Says an X error on standard error, where Xlib's default handler would end the tool unheard.
+void reportXError(const std::string &message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    ++unexpectedXErrors();
+}
+
 // Finds the program's window on the server and saves its picture; false with a message if not.
 bool capture(const std::string &displayName, pid_t program, const std::string &outputPath)
 {
@@ -19,6 +33,7 @@ bool capture(const std::string &displayName, pid_t program, const std::string &o
         std::fprintf(stderr, "cannot connect to the virtual X server %s\n", displayName.c_str());
         return false;
     }
+    handleXErrors(display, reportXError);
     bool saved = false;
     std::string why;
     // A window shows within a second natively; a minute leaves room for a machine where the
@@ -28,16 +43,15 @@ bool capture(const std::string &displayName, pid_t program, const std::string &o
     if (window == 0) {
         std::fprintf(stderr, "%s\n", why.c_str());
     } else {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display, window, &attributes);
-        const Image picture = waitForPicture(display, window, attributes.width, attributes.height, patienceMs);
+        const Geometry size = geometryOf(display, window);
+        const Image picture = waitForPicture(display, window, size.width, size.height, patienceMs);
         saved = !picture.rgb.empty() && writePng(picture, outputPath);
         if (!saved) {
             std::fprintf(stderr, "cannot save the picture to %s\n", outputPath.c_str());
         }
     }
     XCloseDisplay(display);
-    return saved;
+    return saved && unexpectedXErrors() == 0;
 }
 
 } // namespace

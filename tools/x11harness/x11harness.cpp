@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -78,7 +81,86 @@ bool showsAPicture(const Image &image)
     return false;
 }
 
+// The state of the harness's X error handler, one for the process as Xlib's handler is.
+struct XErrorState {
+    XErrorReporter report = nullptr;
+    std::map<int, std::string> extensionNames; // by major opcode
+    bool trapping = false;                     // a query about a window runs
+    bool windowGone = false;                   // and the server said the window is gone
+};
+
+XErrorState &xErrors()
+{
+    static XErrorState state;
+    return state;
+}
+
+// An X error in words, naming the failed request as Xlib's error database does.
+std::string describeXError(Display *display, const XErrorEvent &event)
+{
+    char text[128] = "";
+    XGetErrorText(display, event.error_code, text, sizeof text);
+    std::string key = std::to_string(event.request_code);
+    std::string numbers = key;
+    const std::map<int, std::string> &extensions = xErrors().extensionNames;
+    const auto extension = extensions.find(event.request_code);
+    if (extension != extensions.end()) {
+        key = extension->second + "." + std::to_string(event.minor_code);
+        numbers = extension->second + " " + std::to_string(event.request_code) + "." + std::to_string(event.minor_code);
+    }
+    char request[128] = "";
+    XGetErrorDatabaseText(display, "XRequest", key.c_str(), "unknown request", request, sizeof request);
+    char resource[32];
+    std::snprintf(resource, sizeof resource, "0x%lx", event.resourceid);
+    return std::string("X error ") + text + " from request " + request + " (" + numbers + ") on resource " + resource;
+}
+
+// Takes an X error up: a trapped query's window being gone is noted, anything else reported.
+int onXError(Display *display, XErrorEvent *event)
+{
+    XErrorState &state = xErrors();
+    const bool gone =
+        event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch;
+    if (state.trapping && gone) {
+        state.windowGone = true;
+    } else if (state.report != nullptr) {
+        state.report(describeXError(display, *event));
+    }
+    return 0;
+}
+
+// Runs query, requests about a window that may be gone at any moment, with the errors saying so
+// trapped: false when the window was gone, else what query gave. Errors of earlier requests are
+// taken up before, so that they are reported as usual.
+bool queryWindow(Display *display, const std::function<bool()> &query)
+{
+    XErrorState &state = xErrors();
+    XSync(display, False);
+    state.trapping = true;
+    state.windowGone = false;
+    const bool answered = query();
+    XSync(display, False);
+    state.trapping = false;
+    return answered && !state.windowGone;
+}
+
 } // namespace
+
+void handleXErrors(Display *display, XErrorReporter report)
+{
+    XErrorState &state = xErrors();
+    state.report = report;
+    int count = 0;
+    char **names = XListExtensions(display, &count);
+    for (int i = 0; i < count; ++i) {
+        int major = 0, event = 0, error = 0;
+        if (XQueryExtension(display, names[i], &major, &event, &error) != 0) {
+            state.extensionNames[major] = names[i];
+        }
+    }
+    XFreeExtensionList(names);
+    XSetErrorHandler(onXError);
+}
 
 XvfbServer startXvfb(std::string *error)
 {
@@ -201,7 +283,10 @@ std::vector<Window> shownTopLevelWindows(Display *display)
     }
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+        const bool viewable = queryWindow(display, [&] {
+            return XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable;
+        });
+        if (viewable) {
             shown.push_back(children[i]);
         }
     }
@@ -212,12 +297,30 @@ std::vector<Window> shownTopLevelWindows(Display *display)
 std::string windowTitle(Display *display, Window window)
 {
     char *name = nullptr;
-    std::string title;
-    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-        title = name;
+    const bool named = queryWindow(display, [&] { return XFetchName(display, window, &name) != 0; });
+    std::string title = named && name != nullptr ? name : "";
+    if (name != nullptr) {
         XFree(name);
     }
     return title;
+}
+
+Geometry geometryOf(Display *display, Window window)
+{
+    Geometry geometry{0, 0, 0, 0};
+    queryWindow(display, [&] {
+        XWindowAttributes attributes;
+        Window child = 0;
+        if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &geometry.x, &geometry.y,
+                                  &child) == 0) {
+            return false;
+        }
+        geometry.width = attributes.width;
+        geometry.height = attributes.height;
+        return true;
+    });
+    return geometry;
 }
 
 std::vector<Window> shownWindowsTitled(Display *display, const std::string &title)
@@ -267,12 +370,19 @@ Image grabWindow(Display *display, Window window)
 {
     Image image;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) == 0) {
-        return image;
-    }
-    XImage *pixels = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (pixels == nullptr) {
+    XImage *pixels = nullptr;
+    const bool read = queryWindow(display, [&] {
+        if (XGetWindowAttributes(display, window, &attributes) == 0) {
+            return false;
+        }
+        pixels = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                           static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        return pixels != nullptr;
+    });
+    if (!read) {
+        if (pixels != nullptr) {
+            XDestroyImage(pixels);
+        }
         return image;
     }
     image.width = attributes.width;

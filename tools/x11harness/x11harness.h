@@ -39,11 +39,36 @@ bool waitForExit(pid_t pid, int timeoutMs, int *status);
 // Ends the child with SIGKILL if it still runs, and reaps it.
 void killProgram(pid_t pid);
 
+// X errors. Xlib's default handler ends the whole process on the first one, before a test can
+// say which failed or tidy up. The harness's handler instead hands each error, in words, to a
+// reporter; and while a query about a window runs, it takes an error saying that the window is
+// gone (BadWindow, BadDrawable, BadMatch) as the window no longer being there. Other programs'
+// windows may go at any moment: Wine makes and destroys helper windows all the time.
+
+// What becomes of an X error that no query takes up: the reporter gets it in words that name
+// the failed request, "X error BadAlloc (insufficient resources for operation) from request
+// X_CreatePixmap (53) on resource 0x400001".
+using XErrorReporter = void (*)(const std::string &message);
+
+// Puts the harness's handler in place of Xlib's for every connection of this process, errors
+// going to report, and reads the display's extensions, so that a failed request can be named
+// without asking the server from inside the handler.
+void handleXErrors(Display *display, XErrorReporter report);
+
 // The top-level windows that are shown on the screen, bottom to top.
 std::vector<Window> shownTopLevelWindows(Display *display);
 
-// The window's title, or "" when it has none.
+// The window's title, or "" when it has none or is gone.
 std::string windowTitle(Display *display, Window window);
+
+// Where a window stands on the screen and how large it is.
+struct Geometry {
+    int x, y, width, height;
+};
+
+// The window's position relative to the screen's top-left corner, and its size; all zero when
+// the window is gone.
+Geometry geometryOf(Display *display, Window window);
 
 // The top-level windows titled title that are shown on the screen.
 std::vector<Window> shownWindowsTitled(Display *display, const std::string &title);
@@ -55,7 +80,8 @@ Window findWindowByTitle(Display *display, const std::string &title, int timeout
 // why in *why, when the window does not appear or the child ends first; the child is not reaped.
 Window waitForProgramWindow(Display *display, pid_t pid, const std::string &title, int timeoutMs, std::string *why);
 
-// Reads the window's current contents from the X server.
+// Reads the window's current contents from the X server; empty when the window is gone or not
+// shown.
 Image grabWindow(Display *display, Window window);
 
 // Waits up to timeoutMs until the window is width x height and shows a settled picture: two
