@@ -11,6 +11,7 @@
 #   scripts/deps.sh --arm64    ... plus the arm64 cross compiler, the arm64 builds of the libraries
 #                              and QEMU, for the arm64 build and its tests (see below)
 #   scripts/deps.sh --reproducible ... plus diffoscope, to show where two builds differ
+#   scripts/deps.sh --load     ... plus stress-ng, to load the machine while tests run
 #   scripts/deps.sh --fresh-root  only debootstrap and git, for scripts/fresh-root.sh
 #   scripts/deps.sh --qemu     ... plus QEMU's user-mode emulators, to run programs of other
 #                              architectures (an arm64 root, say)
@@ -40,7 +41,8 @@ for option in "$@"; do
         --reproducible) packages+=(git diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(debootstrap git) ;;
         --qemu) packages+=(qemu-user-static) ;;
-        *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--arm64] [--reproducible] [--fresh-root] [--qemu]" >&2; exit 2 ;;
+        --load) packages+=(stress-ng) ;;
+        *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--arm64] [--reproducible] [--fresh-root] [--qemu] [--load]" >&2; exit 2 ;;
     esac
 done
 

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Runs one platform's tests many times, each from a fresh state, with the machine under CPU load,
+# and counts the runs that failed: the hunt for a test that fails now and then.
+#   scripts/repeat.sh PLATFORM RUNS [--keep-prefix]
+#     native   the native suite (ctest --preset default)
+#     windows  the Windows tests under Wine, the figure tests and the program; a new Wine prefix
+#              each run, unless --keep-prefix keeps the one the first run made
+#     web      the figure tests under Node.js, then the page in Chromium, Firefox and WebKitGTK
+#     arm64    the arm64 build's tests under QEMU
+# The platform is built once first. Every test that draws starts its own X server, and every
+# browser gets a new profile, on each run. stress-ng (Debian: stress-ng) keeps both cores busy
+# beside the tests and is stopped, by its process id, however the script ends. The log of each
+# failed run is kept in build-repeat/. Ends with the line "N passed, N failed", and fails when any
+# run did.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+    echo "usage: $0 native|windows|web|arm64 RUNS [--keep-prefix]" >&2
+    exit 2
+}
+[ $# -ge 2 ] || usage
+platform=$1 runs=$2 keep_prefix=false
+[[ $runs =~ ^[1-9][0-9]*$ ]] || usage
+[ "${3:-}" = "" ] || [ "$3" = --keep-prefix ] || usage
+[ "${3:-}" = --keep-prefix ] && keep_prefix=true
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
+# Builds the platform as its own script does, without running its tests.
+build() {
+    case "$platform" in
+        native)
+            scripts/deps.sh --tests
+            cmake --preset default -DBUILD_TESTING=ON -DROSETTE_WERROR=ON >/dev/null
+            cmake --build --preset default ;;
+        windows)
+            scripts/build-windows.sh
+            cmake --preset windows-on-wine >/dev/null
+            cmake --build --preset windows-on-wine ;;
+        web)
+            scripts/build-web.sh
+            cmake --preset web-in-browsers >/dev/null
+            cmake --build --preset web-in-browsers ;;
+        arm64)
+            scripts/deps.sh --arm64
+            scripts/qemu-binfmt.sh aarch64
+            cmake --preset arm64 >/dev/null
+            cmake --build --preset arm64 ;;
+        *) usage ;;
+    esac
+}
+
+# The Windows tests' prefix, where the Windows build's tests keep it, and Wine's server for it.
+prefix=$PWD/build-windows/wine
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+
+# Ends every Wine process of that prefix, and waits until they are gone.
+stop_wine() {
+    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+    WINEPREFIX=$prefix "$wineserver" -w 2>/dev/null || true
+}
+
+# Makes the state run number $1 starts from: for Windows, no Wine process and, unless the prefix
+# is kept, no prefix, as on a new machine.
+fresh_state() {
+    if [ "$platform" = windows ]; then
+        stop_wine
+        if [ "$keep_prefix" = false ] || [ "$1" -eq 1 ]; then
+            rm -rf "$prefix"
+        fi
+    fi
+}
+
+# One run of the platform's tests.
+run_tests() {
+    case "$platform" in
+        native) ctest --preset default ;;
+        windows) ctest --preset windows && ctest --preset windows-on-wine ;;
+        web) ctest --preset web && ctest --preset web-in-browsers ;;
+        arm64) ctest --preset arm64 ;;
+    esac
+}
+
+build
+scripts/deps.sh --load
+
+logs=$PWD/build-repeat
+mkdir -p "$logs"
+stress-ng --cpu "$(nproc)" --quiet &
+load=$!
+trap 'kill "$load" 2>/dev/null; wait "$load" 2>/dev/null || true' EXIT
+
+passed=0 failed=0
+for run in $(seq "$runs"); do
+    fresh_state "$run"
+    log=$logs/$platform-$run.log
+    start=$SECONDS
+    if run_tests >"$log" 2>&1; then
+        passed=$((passed + 1))
+        rm -f "$log"
+        echo "run $run of $runs: passed in $((SECONDS - start)) s"
+    else
+        failed=$((failed + 1))
+        echo "run $run of $runs: FAILED in $((SECONDS - start)) s; its log: $log"
+        grep -E '^\s*[0-9]+ - |\(Failed\)|\(Timeout\)|\(Subprocess|Not Run' "$log" | sed 's/^/    /' || true
+    fi
+done
+if [ "$platform" = windows ]; then stop_wine; fi
+echo "== $platform, $runs runs from a fresh state under load"
+echo "runs: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
