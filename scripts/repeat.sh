@@ -97,8 +97,8 @@ for run in $(seq "$runs"); do
     start=$SECONDS
     if run_tests >"$log" 2>&1; then
         passed=$((passed + 1))
+        echo "run $run of $runs: passed in $((SECONDS - start)) s ($(grep -h 'tests passed' "$log" | paste -sd ';'))"
         rm -f "$log"
-        echo "run $run of $runs: passed in $((SECONDS - start)) s"
     else
         failed=$((failed + 1))
         echo "run $run of $runs: FAILED in $((SECONDS - start)) s; its log: $log"

@@ -48,14 +48,19 @@ protected:
     Window launch() { return ProgramFixture::launch({WINE_PATH, ROSETTE_EXE}, {}); }
 
     // The Linux build's picture in a window of the given size, drawn on this test's server
-    // before the Windows program starts there.
+    // before the Windows program starts there. The window is resized once its first picture is
+    // complete, as in the other resize tests: Mesa's software renderer reads a window's size
+    // again only after a flush, so a window resized before its first picture was flushed may
+    // keep the area it gained unpainted (seen in 1 of 200 starts resized at once).
     Image linuxPicture(Size size)
     {
         Window window = ProgramFixture::launch({ROSETTE_PATH}, {});
         Image picture;
         if (window != 0) {
-            picture = size.width == 500 && size.height == 500 ? waitForRosette(window, 500, 500)
-                                                              : resizeTo(window, size.width, size.height);
+            picture = waitForRosette(window, 500, 500);
+            if (size.width != 500 || size.height != 500) {
+                picture = resizeTo(window, size.width, size.height);
+            }
         }
         killProgram(program_);
         program_ = -1;
