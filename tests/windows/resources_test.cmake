@@ -1,15 +1,26 @@
-# rosette.exe carries the program's icon, as packaging/icons/rosette.ico has it, and the version
-# information of its Properties page: product name, description and version from the CMake
-# project, and the copyright line of LICENSE. Both are read back from the built file with
-# wrestool (icoutils).
-#   cmake -DWRESTOOL=... -DPROGRAM=rosette.exe -DICON=rosette.ico -DLICENSE=LICENSE
-#         -DVERSION=... -DDESCRIPTION=... -DWORK=dir -P resources_test.cmake
+# rosette.exe, and its installer, are 64-bit Windows programs that carry the program's icon, as
+# packaging/icons/rosette.ico has it, and the version information of their Properties page:
+# product name, description and version from the CMake project, the copyright line of LICENSE
+# and the file's own name. rosette.exe also carries its application manifest: aware of display
+# scaling per monitor, made for Windows 7 to 11, and asking for no elevation. All are read back
+# from the built file with file and wrestool (icoutils).
+#   cmake -DWRESTOOL=... -DPROGRAM=rosette.exe -DICON=rosette.ico -DLICENSE=LICENSE -DVERSION=...
+#         -DDESCRIPTION=... -DWORK=dir [-DMANIFEST=ON] -P resources_test.cmake
 cmake_minimum_required(VERSION 3.16)
 if(NOT EXISTS "${WRESTOOL}")
     message(FATAL_ERROR "wrestool was not found: install the Debian package 'icoutils'")
 endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+get_filename_component(file_name ${PROGRAM} NAME)
+
+execute_process(COMMAND file -b ${PROGRAM} OUTPUT_VARIABLE type RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "file did not run: install the Debian package 'file'")
+endif()
+if(NOT type MATCHES "^PE32\\+ executable .*x86-64")
+    message(FATAL_ERROR "${PROGRAM} is not a 64-bit Windows program: ${type}")
+endif()
 
 execute_process(COMMAND ${WRESTOOL} -x --type=14 ${PROGRAM} OUTPUT_FILE ${WORK}/icon.ico RESULT_VARIABLE failed)
 file(SIZE ${WORK}/icon.ico size)
@@ -33,7 +44,7 @@ endif()
 string(REPLACE "\n" ";" lines "${text}")
 file(STRINGS ${LICENSE} copyright REGEX "^Copyright" LIMIT_COUNT 1)
 foreach(entry IN ITEMS "ProductName=rosette" "FileDescription=${DESCRIPTION}" "FileVersion=${VERSION}"
-                       "ProductVersion=${VERSION}" "LegalCopyright=${copyright}" "OriginalFilename=rosette.exe")
+                       "ProductVersion=${VERSION}" "LegalCopyright=${copyright}" "OriginalFilename=${file_name}")
     string(FIND "${entry}" "=" split)
     string(SUBSTRING "${entry}" 0 ${split} name)
     math(EXPR split "${split} + 1")
@@ -49,4 +60,22 @@ foreach(entry IN ITEMS "ProductName=rosette" "FileDescription=${DESCRIPTION}" "F
     endif()
     message(STATUS "${name}: ${carried}")
 endforeach()
+
+# The manifest, as Windows reads it when it starts the program: resource type 24, id 1.
+if(MANIFEST)
+    execute_process(COMMAND ${WRESTOOL} -x --raw --type=24 --name=1 ${PROGRAM} OUTPUT_VARIABLE manifest
+                    RESULT_VARIABLE failed)
+    if(failed OR NOT manifest)
+        message(FATAL_ERROR "${PROGRAM} carries no application manifest")
+    endif()
+    foreach(declaration IN ITEMS
+            ">PerMonitorV2, PerMonitor</dpiAwareness>" ">true/pm</dpiAware>" "level=\"asInvoker\""
+            "uiAccess=\"false\"" "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>")
+        string(FIND "${manifest}" "${declaration}" at)
+        if(at LESS 0)
+            message(FATAL_ERROR "${PROGRAM}'s manifest does not declare ${declaration}")
+        endif()
+        message(STATUS "manifest: ${declaration}")
+    endforeach()
+endif()
 file(REMOVE_RECURSE ${WORK})
