@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the program for 64-bit Windows with MinGW-w64, into build-windows/:
 #   build-windows/rosette.exe                 one file that needs only Windows' own DLLs
-#   build-windows/rosette-<version>-win64.zip rosette.exe, README.md and LICENSE
+#   build-windows/rosette-<version>-win64.zip rosette.exe, README.txt and LICENSE
+#   build-windows/rosette-<version>-win64-setup.exe  an installer of the same three files
 # GLUT comes from the freeglut sources of the Debian release this machine runs, fetched with
 # apt-get source (through a private source list, leaving the machine's apt configuration as it
 # is) and built as a static library inside build-windows/freeglut/. The Windows tests are built
@@ -52,4 +53,4 @@ fi
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset windows
 scripts/package.sh windows
-echo "Built $build/rosette.exe and $(ls "$build"/rosette-*-win64.zip)"
+echo "Built $build/rosette.exe, $(ls "$build"/rosette-*-win64.zip) and $(ls "$build"/rosette-*-win64-setup.exe)"

@@ -4,8 +4,9 @@
 #   scripts/deps.sh --headless ... plus the virtual X server, for machines without a display
 #   scripts/deps.sh --package  ... plus what cpack needs to make the Debian package
 #   scripts/deps.sh --tests    ... plus everything the tests, checks, benchmark and package need
-#   scripts/deps.sh --windows  ... plus the MinGW-w64 cross compiler, GoogleTest's sources, Wine and
-#                              what apt-get source needs, for the Windows build and its tests
+#   scripts/deps.sh --windows  ... plus the MinGW-w64 cross compiler, NSIS, GoogleTest's sources,
+#                              Wine and what apt-get source needs, for the Windows build, its
+#                              installer and its tests
 #   scripts/deps.sh --web      ... plus Emscripten, Node.js and npm, for the web build, and
 #                              Chromium, Firefox ESR and WebKitGTK's driver for its tests
 #   scripts/deps.sh --arm64    ... plus the arm64 cross compiler, the arm64 builds of the libraries
@@ -31,7 +32,7 @@ for option in "$@"; do
         --package) packages+=(dpkg-dev file) ;;
         --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian
             desktop-file-utils appstream) ;;
-        --windows) packages+=(mingw-w64 googletest wine64 dpkg-dev xvfb libgtest-dev icoutils) ;;
+        --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev xvfb libgtest-dev icoutils file) ;;
         --web) packages+=(emscripten chromium firefox-esr webkit2gtk-driver googletest xvfb libgtest-dev
             node=nodejs npm=npm) ;;
         --arm64)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -22,6 +23,12 @@ void failTheTest(const std::string &message)
 }
 
 } // namespace
+
+std::string programUnderTest(const std::string &built)
+{
+    const char *chosen = std::getenv("ROSETTE_UNDER_TEST");
+    return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
 
 std::string describeStatus(int status)
 {

@@ -15,6 +15,10 @@
 #include <sys/types.h>
 #include <vector>
 
+// The program under test: built, the one built beside the tests, or the one ROSETTE_UNDER_TEST
+// names (an installed copy, say).
+std::string programUnderTest(const std::string &built);
+
 // How a child process ended, in words: "exit status 1", "signal 9".
 std::string describeStatus(int status);
 

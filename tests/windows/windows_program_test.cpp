@@ -17,12 +17,22 @@
 
 namespace {
 
-// Where Windows itself has the window: its outer frame and its client area, in screen pixels.
+// Where Windows itself has the window: its outer frame and its client area, in screen pixels;
+// and the system's dots per inch.
 struct WindowsPlacement {
     bool found = false;
     int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
     int clientLeft = 0, clientTop = 0, clientRight = 0, clientBottom = 0;
+    int systemDpi = 0;
 };
+
+// The display scaling the tests run at, as dots per inch: 96 (100 %), or ROSETTE_EXPECTED_DPI
+// where the Wine prefix was set to another (144 for 150 %, say).
+int expectedDpi()
+{
+    const char *dpi = std::getenv("ROSETTE_EXPECTED_DPI");
+    return dpi != nullptr && *dpi != '\0' ? std::atoi(dpi) : 96;
+}
 
 class WindowsProgram : public ProgramFixture {
 protected:
@@ -44,8 +54,8 @@ protected:
     // Ends every Wine process of the tests' prefix, and waits until they are gone.
     static void stopWine() { std::system(WINESERVER_PATH " -k 2>/dev/null; " WINESERVER_PATH " -w 2>/dev/null"); }
 
-    // Starts rosette.exe under Wine and waits for its window.
-    Window launch() { return ProgramFixture::launch({WINE_PATH, ROSETTE_EXE}, {}); }
+    // Starts rosette.exe under Wine, the build's or an installed copy, and waits for its window.
+    Window launch() { return ProgramFixture::launch({WINE_PATH, programUnderTest(ROSETTE_EXE)}, {}); }
 
     // The Linux build's picture in a window of the given size, drawn on this test's server
     // before the Windows program starts there. The window is resized once its first picture is
@@ -76,8 +86,9 @@ protected:
         if (helper == nullptr) {
             return p;
         }
-        p.found = std::fscanf(helper, "frame %d %d %d %d client %d %d %d %d", &p.frameLeft, &p.frameTop, &p.frameRight,
-                              &p.frameBottom, &p.clientLeft, &p.clientTop, &p.clientRight, &p.clientBottom) == 8;
+        p.found = std::fscanf(helper, "frame %d %d %d %d client %d %d %d %d dpi %d", &p.frameLeft, &p.frameTop,
+                              &p.frameRight, &p.frameBottom, &p.clientLeft, &p.clientTop, &p.clientRight,
+                              &p.clientBottom, &p.systemDpi) == 9;
         p.found = pclose(helper) == 0 && p.found;
         return p;
     }
@@ -103,6 +114,13 @@ TEST_F(WindowsProgram, OpensOneWindowTitledSmileyWithA500x500ClientArea)
     EXPECT_EQ(windows.clientBottom - windows.clientTop, 500);
     EXPECT_GT(windows.clientLeft, windows.frameLeft);
     EXPECT_GT(windows.clientTop, windows.frameTop + (windows.clientLeft - windows.frameLeft)) << "no title bar";
+
+    // At any display scaling the client area is 500 x 500 real pixels. On Windows that holds
+    // because the program's manifest declares it aware of scaling (program_carries_icon_version_
+    // and_manifest checks the declaration); unaware, at 150 % Windows would stretch its picture
+    // to 750 x 750. Wine 8 stretches no program and takes every window to be aware per monitor,
+    // with or without the manifest, so here the size and the picture are what can be checked.
+    EXPECT_EQ(windows.systemDpi, expectedDpi()) << "the display scaling the test was started for";
 
     const Geometry geometry = geometryOf(display_, window);
     EXPECT_EQ(geometry.x, windows.clientLeft);

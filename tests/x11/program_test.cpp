@@ -19,12 +19,10 @@
 
 namespace {
 
-// The program under test: the one built beside the tests, or the one ROSETTE_UNDER_TEST names
-// (an installed copy, say).
+// The program under test, as the user's desktop starts it.
 std::string programPath()
 {
-    const char *chosen = std::getenv("ROSETTE_UNDER_TEST");
-    return chosen != nullptr && *chosen != '\0' ? chosen : ROSETTE_PATH;
+    return programUnderTest(ROSETTE_PATH);
 }
 
 // Each test gets its own X server and starts the program on it.

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, as a user meets it, in a Wine prefix of the test's own:
+#   1. run silently (/S), it installs rosette.exe, README.txt and LICENSE, as the zip holds
+#      them, into C:\Program Files\rosette, a Start-menu shortcut named "rosette" that points at the
+#      installed program, and an entry under "Installed apps" with name, version, publisher and
+#      icon;
+#   2. the installed rosette.exe passes the end-to-end tests of the build's own (title, client
+#      area, picture pixel-equal to the Linux build's, repaint, resize, exit status 0 on close);
+#   3. at 144 DPI (150 %) it still has a 500 x 500 client area and the same picture. Windows
+#      would stretch a program unaware of scaling to 750 x 750; Wine 8 stretches none, and takes
+#      every window to be aware of scaling, so what shows the program's awareness is its manifest
+#      (program_carries_icon_version_and_manifest), and what this checks is that the window and
+#      its picture stay exact at that setting;
+#   4. the uninstaller, run silently, removes every file, the shortcut, the folders and the
+#      registry keys the installer made, and nothing else: the prefix's files and its
+#      HKEY_LOCAL_MACHINE\Software are as before the installer ran.
+# Wine's environment (WINEDEBUG, WINEDLLOVERRIDES) comes from the test; every Wine process of
+# the prefix is ended when the test ends, however it ends.
+#   installer_test.sh WINE WINESERVER SETUP_EXE WINDOWS_PROGRAM_TEST WORK_DIR
+set -euo pipefail
+wine=$1 wineserver=$2 setup=$3 program_test=$4 work=$5
+
+export WINEPREFIX=$work/wine
+stop_wine() {
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
+}
+trap stop_wine EXIT
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+stop_wine
+rm -rf "$work"
+mkdir -p "$work"
+[ -f "$setup" ] || fail "$setup was not built (scripts/build-windows.sh makes it)"
+
+# Runs a Windows program in the prefix and waits until it, and all it started, has ended.
+run() {
+    "$wine" "$@"
+    "$wineserver" -w
+}
+
+# What the prefix holds: its files, and the software registered for the machine.
+snapshot() {
+    find "$WINEPREFIX/drive_c" -path '*/[Tt]emp' -prune -o -print | sed "s|^$WINEPREFIX/||" | sort >"$1.files"
+    run reg export 'HKLM\Software' "$1.reg" /y >/dev/null
+}
+
+echo "== a new prefix"
+run wineboot --init 2>/dev/null
+snapshot "$work/before"
+
+echo "== installing silently"
+run "$setup" /S
+folder="$WINEPREFIX/drive_c/Program Files/rosette"
+for file in rosette.exe README.txt LICENSE Uninstall.exe; do
+    [ -f "$folder/$file" ] || fail "the installer did not install $file into C:\\Program Files\\rosette"
+done
+# The same files as the zip beside the installer.
+zip=${setup%-setup.exe}.zip
+(cd "$work" && cmake -E tar xf "$zip")
+for file in rosette.exe README.txt LICENSE; do
+    cmp -s "$folder/$file" "$work/$(basename "$zip" .zip)/$file" || fail "the installed $file is not the zip's"
+done
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/rosette/rosette.lnk"
+[ -f "$shortcut" ] || fail "no Start-menu shortcut named rosette"
+strings -n 8 "$shortcut" | grep -qxF 'C:\Program Files\rosette\rosette.exe' ||
+    fail "the Start-menu shortcut does not point at C:\\Program Files\\rosette\\rosette.exe"
+echo "files, and the shortcut to C:\\Program Files\\rosette\\rosette.exe: present"
+
+entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\rosette'
+registered=$("$wine" reg query "$entry" | tr -d '\r') || fail "no entry under Installed apps ($entry)"
+for value in 'DisplayName    REG_SZ    rosette' 'DisplayVersion    REG_SZ    [0-9.]+' \
+    'Publisher    REG_SZ    The rosette developers' 'DisplayIcon    REG_SZ    C:\\Program Files\\rosette\\rosette.exe' \
+    'UninstallString    REG_SZ    "C:\\Program Files\\rosette\\Uninstall.exe"'; do
+    grep -qxE "    $value" <<<"$registered" || fail "the Installed apps entry lacks: $value"
+done
+echo "the Installed apps entry: name, version, publisher, icon and uninstaller"
+
+echo "== the installed program, at 96 DPI"
+ROSETTE_UNDER_TEST="$folder/rosette.exe" "$program_test" || fail "the installed program failed its tests"
+
+echo "== the installed program, at 144 DPI (150 %)"
+run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+stop_wine
+ROSETTE_UNDER_TEST="$folder/rosette.exe" ROSETTE_EXPECTED_DPI=144 "$program_test" \
+    --gtest_filter='WindowsProgram.OpensOne*:WindowsProgram.ShowsTheLinuxBuildsPicture*:WindowsProgram.ExitsWith*' ||
+    fail "at 144 DPI the installed program does not show the Linux build's picture in 500 x 500 pixels"
+run reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null
+
+echo "== uninstalling silently"
+run "$folder/Uninstall.exe" /S
+[ ! -e "$folder" ] || fail "the uninstaller left C:\\Program Files\\rosette: $(ls -A "$folder")"
+[ ! -e "$(dirname "$shortcut")" ] || fail "the uninstaller left the Start-menu folder rosette"
+"$wine" reg query "$entry" >/dev/null 2>&1 && fail "the uninstaller left the Installed apps entry"
+snapshot "$work/after"
+diff "$work/before.files" "$work/after.files" || fail "the prefix's files differ from before the installer ran"
+diff <(iconv -f UTF-16 -t UTF-8 "$work/before.reg" | tr -d '\r') <(iconv -f UTF-16 -t UTF-8 "$work/after.reg" | tr -d '\r') ||
+    fail "HKEY_LOCAL_MACHINE\\Software differs from before the installer ran"
+echo "files, shortcut, folders and registry keys: gone, and the prefix as before"
