@@ -173,6 +173,13 @@ void ProgramFixture::expectSamePictureAfterExpose(Window window)
     EXPECT_TRUE(samePicture(exposeAndWaitFor(window, first), first, 0));
 }
 
+void ProgramFixture::expectFoundDrawnAndClosedAmidChurn(Window window, int closeTimeoutMs)
+{
+    EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
+    expectRosette(waitForRosette(window, 500, 500), 500, 500);
+    expectExitStatusZeroWhenClosed(window, closeTimeoutMs);
+}
+
 void ProgramFixture::sendDeleteWindow(Window window)
 {
     const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);

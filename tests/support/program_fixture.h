@@ -66,6 +66,11 @@ protected:
     // same picture when the window is exposed.
     void expectSamePictureAfterExpose(Window window);
 
+    // Checks that the program's window, launched with windows of another client coming and going
+    // beside it (startWindowChurn), is the one window with its title, shows the rosette, and
+    // that the program ends with exit status 0 within closeTimeoutMs once it is closed.
+    void expectFoundDrawnAndClosedAmidChurn(Window window, int closeTimeoutMs);
+
     // Asks the window to close as a window manager does when the user closes it.
     void sendDeleteWindow(Window window);
 

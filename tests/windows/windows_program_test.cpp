@@ -169,9 +169,7 @@ TEST_F(WindowsProgram, IsFoundDrawnAndClosedAmongWindowsThatComeAndGo)
     startWindowChurn();
     const Window window = launch();
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
-    expectRosette(waitForRosette(window, 500, 500), 500, 500);
-    expectExitStatusZeroWhenClosed(window, 20000);
+    expectFoundDrawnAndClosedAmidChurn(window, 20000);
 }
 
 TEST_F(WindowsProgram, ExitsWithStatusZeroWhenItsWindowIsClosed)

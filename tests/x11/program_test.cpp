@@ -135,9 +135,7 @@ TEST_F(Program, IsFoundDrawnAndClosedAmongWindowsThatComeAndGo)
     startWindowChurn();
     const Window window = launch();
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
-    expectRosette(waitForRosette(window, 500, 500), 500, 500);
-    expectExitStatusZeroWhenClosed(window, 10000);
+    expectFoundDrawnAndClosedAmidChurn(window, 10000);
 }
 
 TEST_F(Program, EndsWithTheToolkitsMessageWhenTheDisplayCannotBeReached)
