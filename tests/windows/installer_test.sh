@@ -68,7 +68,7 @@ shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/
 [ -f "$shortcut" ] || fail "no Start-menu shortcut named rosette"
 strings -n 8 "$shortcut" | grep -qxF 'C:\Program Files\rosette\rosette.exe' ||
     fail "the Start-menu shortcut does not point at C:\\Program Files\\rosette\\rosette.exe"
-echo "files, and the shortcut to C:\\Program Files\\rosette\\rosette.exe: present"
+printf '%s\n' 'files, and the shortcut to C:\Program Files\rosette\rosette.exe: present'
 
 entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\rosette'
 registered=$("$wine" reg query "$entry" | tr -d '\r') || fail "no entry under Installed apps ($entry)"
