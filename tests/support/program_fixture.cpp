@@ -207,8 +207,14 @@ void ProgramFixture::expectExitStatusZeroWhenClosed(Window window, int timeoutMs
     sendDeleteWindow(window);
     int status = 0;
     ASSERT_TRUE(waitForProgramExit(timeoutMs, &status)) << "the program did not end after its window was closed";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "ended with " << describeStatus(status) << "; standard error: " << errorOutput();
+    std::string how;
+    EXPECT_TRUE(exitedWithZero(status, &how)) << "ended with " << how << "; standard error: " << errorOutput();
+}
+
+bool ProgramFixture::exitedWithZero(int status, std::string *how) const
+{
+    *how = describeStatus(status);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool ProgramFixture::waitForProgramExit(int timeoutMs, int *status)

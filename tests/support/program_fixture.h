@@ -78,6 +78,10 @@ protected:
     // timeoutMs, with exit status 0.
     void expectExitStatusZeroWhenClosed(Window window, int timeoutMs);
 
+    // Whether the program, which ended with the wait status status, exited with status 0; *how
+    // says how it ended.
+    virtual bool exitedWithZero(int status, std::string *how) const;
+
     // Waits for the program to end after its window was closed; true with its wait status.
     bool waitForProgramExit(int timeoutMs, int *status);
 

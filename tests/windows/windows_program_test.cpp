@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,8 +55,29 @@ protected:
     // Ends every Wine process of the tests' prefix, and waits until they are gone.
     static void stopWine() { std::system(WINESERVER_PATH " -k 2>/dev/null; " WINESERVER_PATH " -w 2>/dev/null"); }
 
-    // Starts rosette.exe under Wine, the build's or an installed copy, and waits for its window.
-    Window launch() { return ProgramFixture::launch({WINE_PATH, programUnderTest(ROSETTE_EXE)}, {}); }
+    // Starts rosette.exe under Wine, the build's or an installed copy, through report_exit, and
+    // waits for its window. Wine finds the program on its drive Z:, which is the Linux root.
+    Window launch()
+    {
+        std::string program = "Z:" + programUnderTest(ROSETTE_EXE);
+        std::replace(program.begin(), program.end(), '/', '\\');
+        return ProgramFixture::launch({WINE_PATH, REPORT_EXIT_EXE, program}, {});
+    }
+
+    // The exit code Windows gave the program, as report_exit wrote it: under Wine the Unix wait
+    // status may instead be SIGKILL, sent by Wine's server to a process that was slow to go
+    // after it had exited (see report_exit.cpp).
+    bool exitedWithZero(int status, std::string *how) const override
+    {
+        const std::string output = errorOutput();
+        const std::size_t at = output.rfind("exit code ");
+        if (at == std::string::npos) {
+            *how = describeStatus(status) + ", with no exit code reported";
+            return false;
+        }
+        *how = output.substr(at, output.find_first_of("\r\n", at) - at);
+        return *how == "exit code 0";
+    }
 
     // The Linux build's picture in a window of the given size, drawn on this test's server
     // before the Windows program starts there. The window is resized once its first picture is
