@@ -33,13 +33,20 @@ export async function startSession(driverPath, capabilities, env) {
   driver.stderr.on('data', (chunk) => { driverErrors += chunk; });
   const base = `http://127.0.0.1:${port}`;
 
-  // One WebDriver command: its value, or an error that says what the driver answered.
+  // One WebDriver command: its value, or an error that names the command and says what the
+  // driver answered, or, where it gave no answer, what it wrote to its standard error.
   async function command(method, path, body) {
-    const response = await fetch(base + path, {
-      method,
-      headers: { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+    let response;
+    try {
+      response = await fetch(base + path, {
+        method,
+        headers: { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (error) {
+      throw new Error(`${method} ${path}${body?.url ? ` (${body.url})` : ''}: no answer from the driver ` +
+                      `(${error.cause?.message ?? error.message}); its standard error: ${driverErrors.trim()}`);
+    }
     const answer = await response.json();
     if (!response.ok) throw new Error(`${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
     return answer.value;
