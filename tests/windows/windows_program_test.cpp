@@ -37,23 +37,30 @@ int expectedDpi()
 
 class WindowsProgram : public ProgramFixture {
 protected:
-    // Wine's server and desktop process outlive the program; they are ended with the test's
-    // X server, so that the next test starts Wine afresh on its own. Whatever a test that died
-    // left running on the prefix is ended before the next one starts.
+    // Each test runs its programs on a Wine server of its own, on the test's X server, started
+    // once whatever a test before it left running on the prefix is ended. Wine's server and
+    // desktop process outlive the program, and are ended with the test's X server.
     void SetUp() override
     {
-        stopWine();
         ProgramFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        const std::string start = "DISPLAY=" + server_.display + " " + wineServer("start");
+        ASSERT_EQ(std::system(start.c_str()), 0) << "Wine's server did not start: " << start;
     }
 
     void TearDown() override
     {
         ProgramFixture::TearDown();
-        stopWine();
+        EXPECT_EQ(std::system(wineServer("stop").c_str()), 0) << "Wine's processes did not end";
     }
 
-    // Ends every Wine process of the tests' prefix, and waits until they are gone.
-    static void stopWine() { std::system(WINESERVER_PATH " -k 2>/dev/null; " WINESERVER_PATH " -w 2>/dev/null"); }
+    // The command that starts or stops Wine's server for the tests' prefix.
+    static std::string wineServer(const std::string &action)
+    {
+        return "sh " WINE_SERVER_SH " " + action + " " WINE_PATH " " WINESERVER_PATH;
+    }
 
     // Starts rosette.exe under Wine, the build's or an installed copy, through report_exit, and
     // waits for its window. Wine finds the program on its drive Z:, which is the Linux root.
