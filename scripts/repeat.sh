@@ -50,23 +50,25 @@ build() {
     esac
 }
 
-# The Windows tests' prefix, where the Windows build's tests keep it, and Wine's server for it.
+# The Windows tests' prefix, where the Windows build's tests keep it, and Wine for it.
 prefix=$PWD/build-windows/wine
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 
-# Ends every Wine process of that prefix, and waits until they are gone.
-stop_wine() {
-    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
-    WINEPREFIX=$prefix "$wineserver" -w 2>/dev/null || true
+# Ends every Wine process of that prefix and waits until they are gone ("stop"), or then also
+# removes the prefix ("remove").
+wine_server() {
+    WINEPREFIX=$prefix sh tests/windows/wine_server.sh "$1" "$wine" "$wineserver"
 }
 
 # Makes the state run number $1 starts from: for Windows, no Wine process and, unless the prefix
 # is kept, no prefix, as on a new machine.
 fresh_state() {
     if [ "$platform" = windows ]; then
-        stop_wine
         if [ "$keep_prefix" = false ] || [ "$1" -eq 1 ]; then
-            rm -rf "$prefix"
+            wine_server remove
+        else
+            wine_server stop
         fi
     fi
 }
@@ -105,7 +107,7 @@ for run in $(seq "$runs"); do
         grep -E '^\s*[0-9]+ - |\(Failed\)|\(Timeout\)|\(Subprocess|Not Run' "$log" | sed 's/^/    /' || true
     fi
 done
-if [ "$platform" = windows ]; then stop_wine; fi
+if [ "$platform" = windows ]; then wine_server stop; fi
 echo "== $platform, $runs runs from a fresh state under load"
 echo "runs: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

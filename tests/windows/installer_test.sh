@@ -22,8 +22,7 @@ wine=$1 wineserver=$2 setup=$3 program_test=$4 work=$5
 
 export WINEPREFIX=$work/wine
 stop_wine() {
-    "$wineserver" -k 2>/dev/null || true
-    "$wineserver" -w 2>/dev/null || true
+    sh "$(dirname "$0")/wine_server.sh" stop "$wine" "$wineserver"
 }
 trap stop_wine EXIT
 fail() {
@@ -31,15 +30,19 @@ fail() {
     exit 1
 }
 
-stop_wine
+sh "$(dirname "$0")/wine_server.sh" remove "$wine" "$wineserver"
 rm -rf "$work"
 mkdir -p "$work"
 [ -f "$setup" ] || fail "$setup was not built (scripts/build-windows.sh makes it)"
 
-# Runs a Windows program in the prefix and waits until it, and all it started, has ended.
+# Runs a Windows program in the prefix and waits until it, all it started, and Wine's server
+# have ended; its exit status is the program's. A program started while the server before it ends
+# can fail before it runs (wine_server.sh), so each starts only once that server is gone.
 run() {
-    "$wine" "$@"
+    local status=0
+    "$wine" "$@" || status=$?
     "$wineserver" -w
+    return "$status"
 }
 
 # What the prefix holds: its files, and the software registered for the machine.
@@ -71,7 +74,7 @@ strings -n 8 "$shortcut" | grep -qxF 'C:\Program Files\rosette\rosette.exe' ||
 printf '%s\n' 'files, and the shortcut to C:\Program Files\rosette\rosette.exe: present'
 
 entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\rosette'
-registered=$("$wine" reg query "$entry" | tr -d '\r') || fail "no entry under Installed apps ($entry)"
+registered=$(run reg query "$entry" | tr -d '\r') || fail "no entry under Installed apps ($entry)"
 for value in 'DisplayName    REG_SZ    rosette' 'DisplayVersion    REG_SZ    [0-9.]+' \
     'Publisher    REG_SZ    The rosette developers' 'DisplayIcon    REG_SZ    C:\\Program Files\\rosette\\rosette.exe' \
     'UninstallString    REG_SZ    "C:\\Program Files\\rosette\\Uninstall.exe"'; do
@@ -94,7 +97,7 @@ echo "== uninstalling silently"
 run "$folder/Uninstall.exe" /S
 [ ! -e "$folder" ] || fail "the uninstaller left C:\\Program Files\\rosette: $(ls -A "$folder")"
 [ ! -e "$(dirname "$shortcut")" ] || fail "the uninstaller left the Start-menu folder rosette"
-"$wine" reg query "$entry" >/dev/null 2>&1 && fail "the uninstaller left the Installed apps entry"
+run reg query "$entry" >/dev/null 2>&1 && fail "the uninstaller left the Installed apps entry"
 snapshot "$work/after"
 diff "$work/before.files" "$work/after.files" || fail "the prefix's files differ from before the installer ran"
 diff <(iconv -f UTF-16 -t UTF-8 "$work/before.reg" | tr -d '\r') <(iconv -f UTF-16 -t UTF-8 "$work/after.reg" | tr -d '\r') ||
