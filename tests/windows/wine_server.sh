@@ -10,7 +10,7 @@
 # Debian's Wine server ends as soon as no Windows program runs on it. A program that starts
 # while it ends can fail before it runs: its connection is reset ("wine client error:0: recvmsg:
 # Connection reset by peer"), or it finds no server and none can start yet. Tests that start
-# one Windows program after another meet that whenever none runs for a moment (1 run in 4 of
+# one Windows program after another meet that whenever none runs for a moment (3 runs in 10 of
 # the figure tests under load). The server started here stays until 60 s after the last program
 # on it ended: far longer than any pause between two programs of a test, and short enough that
 # a server left by a test that was killed goes by itself.
