@@ -37,7 +37,9 @@ mkdir -p "$work"
 
 # Runs a Windows program in the prefix and waits until it, all it started, and Wine's server
 # have ended; its exit status is the program's. A program started while the server before it ends
-# can fail before it runs (wine_server.sh), so each starts only once that server is gone.
+# can fail before it runs (wine_server.sh), so each starts only once that server is gone. Wine's
+# own programs are named by their full path, as wine_server.sh says why.
+system32='C:\windows\system32'
 run() {
     local status=0
     "$wine" "$@" || status=$?
@@ -48,11 +50,11 @@ run() {
 # What the prefix holds: its files, and the software registered for the machine.
 snapshot() {
     find "$WINEPREFIX/drive_c" -path '*/[Tt]emp' -prune -o -print | sed "s|^$WINEPREFIX/||" | sort >"$1.files"
-    run reg export 'HKLM\Software' "$1.reg" /y >/dev/null
+    run "$system32\\reg.exe" export 'HKLM\Software' "$1.reg" /y >/dev/null
 }
 
 echo "== a new prefix"
-run wineboot --init 2>/dev/null
+run "$system32\\wineboot.exe" --init 2>/dev/null
 snapshot "$work/before"
 
 echo "== installing silently"
@@ -74,7 +76,7 @@ strings -n 8 "$shortcut" | grep -qxF 'C:\Program Files\rosette\rosette.exe' ||
 printf '%s\n' 'files, and the shortcut to C:\Program Files\rosette\rosette.exe: present'
 
 entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\rosette'
-registered=$(run reg query "$entry" | tr -d '\r') || fail "no entry under Installed apps ($entry)"
+registered=$(run "$system32\\reg.exe" query "$entry" | tr -d '\r') || fail "no entry under Installed apps ($entry)"
 for value in 'DisplayName    REG_SZ    rosette' 'DisplayVersion    REG_SZ    [0-9.]+' \
     'Publisher    REG_SZ    The rosette developers' 'DisplayIcon    REG_SZ    C:\\Program Files\\rosette\\rosette.exe' \
     'UninstallString    REG_SZ    "C:\\Program Files\\rosette\\Uninstall.exe"'; do
@@ -86,18 +88,18 @@ echo "== the installed program, at 96 DPI"
 ROSETTE_UNDER_TEST="$folder/rosette.exe" "$program_test" || fail "the installed program failed its tests"
 
 echo "== the installed program, at 144 DPI (150 %)"
-run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+run "$system32\\reg.exe" add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
 stop_wine
 ROSETTE_UNDER_TEST="$folder/rosette.exe" ROSETTE_EXPECTED_DPI=144 "$program_test" \
     --gtest_filter='WindowsProgram.OpensOne*:WindowsProgram.ShowsTheLinuxBuildsPicture*:WindowsProgram.ExitsWith*' ||
     fail "at 144 DPI the installed program does not show the Linux build's picture in 500 x 500 pixels"
-run reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null
+run "$system32\\reg.exe" delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null
 
 echo "== uninstalling silently"
 run "$folder/Uninstall.exe" /S
 [ ! -e "$folder" ] || fail "the uninstaller left C:\\Program Files\\rosette: $(ls -A "$folder")"
 [ ! -e "$(dirname "$shortcut")" ] || fail "the uninstaller left the Start-menu folder rosette"
-run reg query "$entry" >/dev/null 2>&1 && fail "the uninstaller left the Installed apps entry"
+run "$system32\\reg.exe" query "$entry" >/dev/null 2>&1 && fail "the uninstaller left the Installed apps entry"
 snapshot "$work/after"
 diff "$work/before.files" "$work/after.files" || fail "the prefix's files differ from before the installer ran"
 diff <(iconv -f UTF-16 -t UTF-8 "$work/before.reg" | tr -d '\r') <(iconv -f UTF-16 -t UTF-8 "$work/after.reg" | tr -d '\r') ||
