@@ -6,7 +6,7 @@
 #   build/rosette_<version>_<architecture>.deb            the Debian package
 #   build-windows/rosette.exe, rosette-<version>-win64.zip the Windows program and its zip
 #   build-windows/rosette-<version>-win64-setup.exe        the Windows installer
-#   build-web/rosette.html, rosette.js, rosette.wasm      the web page
+#   build-web/rosette.html, rosette.html.gz               the web page, one file, and its gzip
 # Prints one line per file; where two differ, diffoscope's account of the difference, from the
 # first. Installs what is missing.
 #   scripts/check-reproducible.sh [--keep]       (--keep: keep both builds for a look)
@@ -48,7 +48,7 @@ first=$work/first/rosette
 second=$work/second/elsewhere/rosette-copy
 differing=0
 for file in build/rosette_*.deb build-windows/rosette.exe build-windows/rosette-*-win64.zip \
-    build-windows/rosette-*-win64-setup.exe build-web/rosette.html build-web/rosette.js build-web/rosette.wasm; do
+    build-windows/rosette-*-win64-setup.exe build-web/rosette.html build-web/rosette.html.gz; do
     # The name is the first build's; the glob must match there.
     name=$(cd "$first" && compgen -G "$file" | head -n 1) || { echo "MISSING  $file"; differing=1; continue; }
     if cmp -s "$first/$name" "$second/$name"; then

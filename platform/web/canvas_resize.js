@@ -5,6 +5,20 @@
 // its picture.
 (function () {
   var canvas = Module['canvas'];
+
+  // Emscripten sets the canvas's backing store and drops its inline CSS width and height, which a
+  // page may have set to size it; they are kept.
+  var setCanvasSize = Browser.updateCanvasDimensions;
+  Browser.updateCanvasDimensions = function (target, width, height) {
+    var style = target.style;
+    var kept = ['width', 'height'].map(function (name) {
+      return [name, style.getPropertyValue(name), style.getPropertyPriority(name)];
+    });
+    setCanvasSize(target, width, height);
+    kept.forEach(function (property) {
+      if (property[1]) style.setProperty(property[0], property[1], property[2]);
+    });
+  };
   new MutationObserver(function () {
     if (canvas.width > 0 && canvas.height > 0) {
       _glutReshapeWindow(canvas.width, canvas.height);
