@@ -2,9 +2,11 @@
 // Debian's headless Chromium, served from 127.0.0.1 with the compressed copies:
 //   node benchmark_page.mjs BUILD_WEB [LOADS]        (LOADS: 5 unless given)
 // in a browser that is already running, and under Chromium's "Fast 3G" throttling, each the
-// median of LOADS loads with the browser's cache off. The figures vary from run to run and from
-// machine to machine; compare them within one run. A benchmark, not a test: it fails only when
-// the page never shows its picture.
+// median of LOADS loads with the browser's cache off. Beside the throttled figure it prints the
+// least any page of this weight could take there: one round trip, and the compressed page sent
+// at the throttled rate. The figures vary from run to run and from machine to machine; compare
+// them within one run. A benchmark, not a test: it fails only when the page never shows its
+// picture.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -27,6 +29,15 @@ function watchForPicture(reference) {
     };
     requestAnimationFrame(check);
   });
+}
+
+// The least time to the page under network conditions: one round trip, then its compressed bytes
+// at the download rate (in bytes per second).
+function limitOf({ latency, download }) {
+  const bytes = fs.statSync(path.join(buildDir, 'rosette.html.gz')).size;
+  const transfer = (bytes / download) * 1000;
+  return `limit ${Math.round(latency + transfer)} ms: a round trip of ${Math.round(latency)} ms and ` +
+    `${bytes} bytes in ${Math.round(transfer)} ms`;
 }
 
 function median(values) {
@@ -69,7 +80,7 @@ try {
     }
     if (times.includes(-1)) throw new Error(`the page did not show its picture within a minute (${name})`);
     console.log(`first complete picture, ${name}: median ${Math.round(median(times))} ms of ${loads} loads ` +
-      `(${times.map(Math.round).join(', ')})`);
+      `(${times.map(Math.round).join(', ')})${conditions ? `; ${limitOf(conditions)}` : ''}`);
   }
 } catch (error) {
   console.error(`cannot time the page: ${error.message}`);

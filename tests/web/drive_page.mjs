@@ -5,19 +5,23 @@
 // through WebDriver BiDi), and WebKitGTK's MINIBROWSER through WEBKIT_DRIVER (W3C WebDriver);
 // the last two on a virtual X server of this script's own, stopped by its process id at the end.
 // For each case below, a fresh page: once its canvas has settled on a picture, the picture of its
-// backing store is saved as OUTPUT_DIR/CASE.png. OUTPUT_DIR/report.txt gets a line per case
-//   case  NAME  BACKING_WxH  CSS_WxH  SCROLL_WIDTH/VIEWPORT_WIDTH
-// and the page's title, icon, time to first picture, the words it shows in place of the picture
-// (none while it draws; an uncaught error would show there too, which is how errors are seen in
-// WebKit, whose driver reads no console), the words it shows without WebGL and without
-// JavaScript, and every message the console logged. Exits with 1 if the page cannot be driven,
-// naming the Debian package to install where a browser is missing.
+// backing store is saved as OUTPUT_DIR/CASE.png. OUTPUT_DIR/report.txt gets two lines per case
+//   case  NAME  BACKING_WxH  CSS_WxH  SCROLL_WxH/VIEWPORT_WxH     (or: case NAME not here WHY)
+//   message  NAME  the words the page shows in place of the picture (none while it draws; an
+//                  uncaught error would show there too, which is how errors are seen in WebKit,
+//                  whose driver reads no console)
+// and the page's title, icon and time to first picture, the error events a page saw beside the
+// errors provoked that are not the program's, the words it shows when the program's own code
+// fails, without WebGL and without JavaScript, and every message the console logged (those
+// that the driver provoked marked so). Exits with 1 if the page cannot be driven, naming the
+// Debian package to install where a browser is missing.
 import { spawn } from 'node:child_process';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { pageUrl, startServer } from './serve.mjs';
+import { iframePageUrl, pageUrl, startServer } from './serve.mjs';
 import { startSession, stop } from './webdriver.mjs';
 
 const [engine, buildDir, outputDir] = process.argv.slice(2);
@@ -29,21 +33,38 @@ const programs = {
   webkit: [['WEBKIT_DRIVER', 'webkit2gtk-driver'], ['MINIBROWSER', 'webkit2gtk-driver'], ['XVFB', 'xvfb']],
 };
 
-// The cases: the page's CSS layout gives the canvas a size (or the page sets the canvas's width
-// and height attributes), in a viewport of a size and device pixel ratio.
+// The cases: the canvas gets a CSS size from the page's frame, its own inline style, a stylesheet
+// or an <iframe> the page is shown in (or the page sets the canvas's width and height
+// attributes), in a viewport of a size and device pixel ratio. Some open the page from the disk or
+// from a server that does not send its gzip copy, turn the phone, or change the ratio after load; one runs beside errors that are not the
+// program's, provoked by this script.
 const desktop = { width: 1200, height: 1200, mobile: false };
+const portrait = { width: 360, height: 740, mobile: true };
+const landscape = { width: 740, height: 360, mobile: true };
 const cases = [
   { name: 'css-500x500-ratio-1', viewport: desktop, ratio: 1, css: [500, 500] },
   { name: 'css-1000x500-ratio-1', viewport: desktop, ratio: 1, css: [1000, 500] },
   { name: 'css-500x1000-ratio-1', viewport: desktop, ratio: 1, css: [500, 1000] },
   { name: 'css-500x500-ratio-2', viewport: desktop, ratio: 2, css: [500, 500] },
   { name: 'attributes-1000x500', viewport: desktop, ratio: 1, attributes: [1000, 500] },
-  { name: 'phone-360x740-ratio-3', viewport: { width: 360, height: 740, mobile: true }, ratio: 3 },
+  { name: 'inline-1000x500-ratio-1', viewport: desktop, ratio: 1, inline: [1000, 500] },
+  { name: 'stylesheet-400x400-ratio-2', viewport: desktop, ratio: 2, stylesheet: [400, 400] },
+  { name: 'iframe-300x300-ratio-1', viewport: desktop, ratio: 1, iframe: [300, 300] },
+  { name: 'iframe-800x400-ratio-1', viewport: desktop, ratio: 1, iframe: [800, 400] },
+  { name: 'file-ratio-1', viewport: desktop, ratio: 1, file: true },
+  { name: 'uncompressed-ratio-1', viewport: desktop, ratio: 1, uncompressed: true },
+  { name: 'other-errors-1000x500-ratio-1', viewport: desktop, ratio: 1, css: [1000, 500], otherErrors: true },
+  { name: 'zoom-ratio-1-to-2', viewport: desktop, ratio: 1, zoomTo: 2 },
+  { name: 'phone-360x740-ratio-3', viewport: portrait, ratio: 3 },
+  { name: 'phone-740x360-ratio-3', viewport: landscape, ratio: 3 },
   { name: 'phone-412x915-ratio-2.625', viewport: { width: 412, height: 915, mobile: true }, ratio: 2.625 },
+  { name: 'phone-915x412-ratio-2.625', viewport: { width: 915, height: 412, mobile: true }, ratio: 2.625 },
+  { name: 'phone-360x740-turned-ratio-3', viewport: portrait, ratio: 3, turnTo: landscape },
 ];
 
-// In the page: gives the canvas's frame a CSS size, or the canvas backing-store attributes.
-function layOut(css, attributes) {
+// In the page: gives the canvas a CSS size (its frame's, its own inline one, or a stylesheet's),
+// or its backing-store attributes.
+function layOut({ css, attributes, inline, stylesheet }) {
   const frame = document.getElementById('frame');
   const canvas = document.getElementById('canvas');
   if (css) {
@@ -55,12 +76,57 @@ function layOut(css, attributes) {
     canvas.width = attributes[0];
     canvas.height = attributes[1];
   }
+  if (inline) {
+    canvas.style.width = `${inline[0]}px`;
+    canvas.style.height = `${inline[1]}px`;
+  }
+  if (stylesheet) {
+    const style = document.createElement('style');
+    style.textContent = `#canvas { width: ${stylesheet[0]}px; height: ${stylesheet[1]}px; }`;
+    document.head.append(style);
+  }
 }
 
-// In the page: the canvas's picture, its sizes, whether it shows white and something else, and
-// whether its backing store has the size the layout asks for (within a device pixel) or attributes.
+// In the page: errors that are not the program's. A ResizeObserver whose callback changes what it
+// observes, so that the browser reports its loop notification, and another script that throws, at
+// once and later. Resolves to the messages of the error events the page saw, a second on.
+function provokeOtherErrors() {
+  const seen = [];
+  window.addEventListener('error', (event) => seen.push(event.message));
+  const box = document.createElement('div');
+  document.body.append(box);
+  let grow = 0;
+  new ResizeObserver(() => { if (grow < 5) box.style.height = `${++grow}px`; }).observe(box);
+  const script = document.createElement('script');
+  script.src = 'data:text/javascript,setTimeout(function(){throw new Error("provoked: another script, later")});' +
+    'throw new Error("provoked: another script")';
+  document.body.append(script);
+  return new Promise((resolve) => setTimeout(() => resolve(seen.join(' | ')), 1000));
+}
+
+// The program's own errors, each in a page of its own, after which the page must say it stopped:
+//   abort      its WebAssembly cannot be instantiated, so it aborts (set up before the page loads)
+//   exception  once it has drawn, the WebGL calls it draws with throw, and it is made to draw again
+function breakWebassembly() {
+  WebAssembly.instantiate = () => Promise.reject(new Error('provoked: no WebAssembly'));
+}
+function breakWebgl() {
+  for (const context of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+    for (const name of ['drawArrays', 'drawElements']) {
+      if (context) context.prototype[name] = () => { throw new Error('provoked: a WebGL call failed'); };
+    }
+  }
+  document.getElementById('frame').style.width = '400px';
+}
+
+// In the page (or the <iframe> it is shown in): the canvas's picture, its sizes, what scrolls,
+// whether it shows white and something else, and whether its backing store has the size the
+// layout asks for (within a device pixel) or the attributes.
 function readCanvas(attributes) {
-  const canvas = document.getElementById('canvas');
+  const iframe = document.querySelector('iframe');
+  const view = iframe ? iframe.contentWindow : window;
+  const root = view.document.documentElement;
+  const canvas = view.document.getElementById('canvas');
   const copy = document.createElement('canvas');
   copy.width = canvas.width;
   copy.height = canvas.height;
@@ -74,29 +140,31 @@ function readCanvas(attributes) {
     else ++other;
   }
   const box = canvas.getBoundingClientRect();
-  const wanted = attributes || [box.width * devicePixelRatio, box.height * devicePixelRatio];
+  const wanted = attributes || [box.width * view.devicePixelRatio, box.height * view.devicePixelRatio];
   return {
     fitted: Math.abs(canvas.width - wanted[0]) <= 1 && Math.abs(canvas.height - wanted[1]) <= 1,
     backing: `${canvas.width}x${canvas.height}`,
     css: `${Math.round(box.width * 1000) / 1000}x${Math.round(box.height * 1000) / 1000}`,
-    scroll: `${document.documentElement.scrollWidth}/${window.innerWidth}`,
+    scroll: `${root.scrollWidth}x${root.scrollHeight}/${view.innerWidth}x${view.innerHeight}`,
     shows: white > 0 && other > 0,
     png: canvas.toDataURL('image/png'),
   };
 }
 
-// In the page: its title, icon and the words it shows in place of the picture.
+// In the page (or its <iframe>): its title, icon and the words it shows in place of the picture.
 function describePage() {
-  const icon = document.querySelector('link[rel=icon]');
-  const message = document.getElementById('message');
+  const iframe = document.querySelector('iframe');
+  const page = iframe ? iframe.contentDocument : document;
+  const icon = page.querySelector('link[rel=icon]');
+  const message = page.getElementById('message');
   // The <noscript> paragraph is an element only where scripts are off.
-  const noscript = document.getElementById('noscript');
+  const noscript = page.getElementById('noscript');
   return {
-    title: document.title,
+    title: page.title,
     icon: icon ? icon.getAttribute('href') : '',
     message: message && !message.hidden ? message.textContent : '',
     noscript: noscript ? noscript.textContent : '',
-    frameShown: getComputedStyle(document.getElementById('frame')).display !== 'none',
+    frameShown: page.defaultView.getComputedStyle(page.getElementById('frame')).display !== 'none',
   };
 }
 
@@ -130,50 +198,71 @@ function startXvfb() {
 }
 
 
-// A session on a puppeteer page, collecting what the page logs.
+// A session on a puppeteer page, collecting what the page logs; what is logged while log.provoking
+// is marked as provoked, not as an error.
 async function puppeteerSession(browser, log, viewport, ratio, javascript = true) {
   const page = await browser.newPage();
-  page.on('console', (message) => log.push(`${message.type()}\t${message.text()}`));
-  page.on('pageerror', (error) => log.push(`error\tuncaught: ${error.message}`));
-  page.on('requestfailed', (request) => log.push(`error\trequest failed: ${request.url()}`));
+  const push = (type, text) => log.push(`${log.provoking ? 'provoked' : type}\t${text}`);
+  page.on('console', (message) => push(message.type(), message.text()));
+  page.on('pageerror', (error) => push('error', `uncaught: ${error.message}`));
+  page.on('requestfailed', (request) => push('error', `request failed: ${request.url()}`));
   page.on('response', (response) => {
-    if (response.status() >= 400) log.push(`error\t${response.status()} for ${response.url()}`);
+    if (response.status() >= 400) push('error', `${response.status()} for ${response.url()}`);
   });
-  await page.setViewport({ width: viewport.width, height: viewport.height, deviceScaleFactor: ratio,
-    isMobile: viewport.mobile, hasTouch: viewport.mobile });
+  const setViewport = (size, scale) => page.setViewport({ width: size.width, height: size.height,
+    deviceScaleFactor: scale, isMobile: size.mobile, hasTouch: size.mobile });
+  await setViewport(viewport, ratio);
   if (!javascript) await page.setJavaScriptEnabled(false);
   return {
     goto: (url) => page.goto(url),
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    beforeLoad: (fn) => page.evaluateOnNewDocument(fn),
+    turn: (size) => setViewport(size, ratio),
+    // Firefox's own change of the ratio, as WebDriver BiDi sets it (browsingContext.setViewport).
+    zoom: (newRatio) => setViewport(viewport, newRatio),
     close: () => page.close(),
   };
 }
 
-// How each engine opens a page: open({ viewport, ratio, webgl, javascript }) resolves to a
-// session, or to null where the engine cannot do that here (said in the report, with why).
+// How each engine opens a page: open({ viewport, ratio, webgl, javascript, zoomTo }) resolves to a
+// session, or to the reason why the engine cannot do that here (said in the report).
 async function engineOf(name, log) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `rosette-${name}-`));
   const closers = [() => fs.rmSync(profile, { recursive: true, force: true })];
   const close = async () => { for (const closer of closers.reverse()) await closer(); };
 
   if (name === 'chromium') {
-    const launch = (extra) => puppeteer.launch({
-      executablePath: process.env.CHROMIUM, headless: true,
-      args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-        '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
-        `--user-data-dir=${fs.mkdtempSync(path.join(profile, 'p'))}`, ...extra],
-    });
+    const launch = async (extra, extensions = false) => {
+      const browser = await puppeteer.launch({
+        executablePath: process.env.CHROMIUM, headless: true, pipe: extensions,
+        enableExtensions: extensions && [fileURLToPath(new URL('zoom_extension', import.meta.url))],
+        args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+          '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
+          `--user-data-dir=${fs.mkdtempSync(path.join(profile, 'p'))}`, ...extra],
+      });
+      closers.push(() => browser.close());
+      return browser;
+    };
     const browser = await launch([]);
-    closers.push(() => browser.close());
     let withoutWebgl = null;
+    let zooming = null;
     return {
       close,
-      async open({ viewport, ratio, webgl = true, javascript = true }) {
-        if (webgl) return puppeteerSession(browser, log, viewport, ratio, javascript);
-        if (!withoutWebgl) {
-          withoutWebgl = await launch(['--disable-3d-apis']);
-          closers.push(() => withoutWebgl.close());
+      async open({ viewport, ratio, webgl = true, javascript = true, zoomTo }) {
+        if (zoomTo) {
+          // The browser's own zoom, set by a small extension (zoom_extension/). Chromium's
+          // emulation of another ratio changes devicePixelRatio but tells the page nothing.
+          zooming ??= await launch([], true);
+          const session = await puppeteerSession(zooming, log, viewport, ratio);
+          const worker = await (await zooming.waitForTarget((target) => target.type() === 'service_worker')).worker();
+          session.zoom = (newRatio) => worker.evaluate(async (factor) => {
+            const [tab] = await chrome.tabs.query({ url: ['http://*/*', 'file:///*'] });
+            await chrome.tabs.setZoom(tab.id, factor);
+          }, newRatio / ratio);
+          return session;
         }
+        if (webgl) return puppeteerSession(browser, log, viewport, ratio, javascript);
+        withoutWebgl ??= await launch(['--disable-3d-apis']);
         return puppeteerSession(withoutWebgl, log, viewport, ratio, javascript);
       },
     };
@@ -206,12 +295,15 @@ async function engineOf(name, log) {
   }
 
   // WebKitGTK: MiniBrowser's settings turn WebGL and the page's own scripts off; the device pixel
-  // ratio is GTK's window scale, an integer, set when the driver starts it. It has no emulation
-  // of a phone's screen.
+  // ratio is GTK's window scale, an integer, set when the driver starts it.
   return {
     close,
-    async open({ viewport, ratio, webgl = true, javascript = true }) {
-      if (viewport.mobile || !Number.isInteger(ratio)) return null;
+    async open({ viewport, ratio, webgl = true, javascript = true, zoomTo, beforeLoad }) {
+      if (viewport.mobile || !Number.isInteger(ratio)) return 'WebKitGTK has no emulation of a phone\'s screen';
+      if (zoomTo) {
+        return 'its ratio is GTK\'s window scale, fixed when the driver starts MiniBrowser, and WebDriver has no zoom';
+      }
+      if (beforeLoad) return 'WebDriver cannot run a script in a page before the page\'s own';
       const args = ['--automation', `--enable-webgl=${webgl}`, `--enable-javascript-markup=${javascript}`];
       const session = await startSession(process.env.WEBKIT_DRIVER,
         { 'webkitgtk:browserOptions': { binary: process.env.MINIBROWSER, args } },
@@ -236,8 +328,16 @@ if (!programs[engine] || !fs.existsSync(path.join(buildDir, 'rosette.html'))) {
 fs.rmSync(outputDir, { recursive: true, force: true });
 fs.mkdirSync(outputDir, { recursive: true });
 
+// The page as the build makes it, alone in a folder, to open from the disk.
+const pageFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'rosette-page-'));
+for (const file of ['rosette.html', 'rosette.html.gz', 'rosette-icon.png']) {
+  fs.copyFileSync(path.join(buildDir, file), path.join(pageFolder, file));
+}
 const server = await startServer(buildDir);
+const uncompressedServer = await startServer(buildDir, { gzip: false });
 const url = pageUrl(server);
+const addressOf = (c) => (c.file ? pathToFileURL(path.join(pageFolder, 'rosette.html')).href
+  : c.iframe ? iframePageUrl(server, ...c.iframe) : c.uncompressed ? pageUrl(uncompressedServer) : url);
 const report = [];
 const log = [];
 let browserEngine;
@@ -245,12 +345,13 @@ try {
   browserEngine = await engineOf(engine, log);
   for (const c of cases) {
     const started = Date.now();
+    log.provoking = Boolean(c.otherErrors);
     const session = await browserEngine.open(c);
-    if (!session) {
-      report.push(`case\t${c.name}\tnot here`);
+    if (typeof session === 'string') {
+      report.push(`case\t${c.name}\tnot here\t${session}`);
       continue;
     }
-    await session.goto(url);
+    await session.goto(addressOf(c));
     // The program's first picture, before the layout changes: the program sets its own size
     // when it starts.
     await settledCanvas(session, `${c.name}, first picture`);
@@ -259,14 +360,42 @@ try {
       const page = await session.evaluate(describePage);
       const icon = await fetch(new URL(page.icon, url));
       fs.writeFileSync(path.join(outputDir, 'icon.png'), Buffer.from(await icon.arrayBuffer()));
-      report.push(`title\t${page.title}`, `icon\t${page.icon}\t${icon.status}`, `message\t${page.message}`);
+      report.push(`title\t${page.title}`, `icon\t${page.icon}\t${icon.status}`);
     }
-    await session.evaluate(layOut, c.css || null, c.attributes || null);
+    if (c.otherErrors) report.push(`other errors\t${c.name}\t${await session.evaluate(provokeOtherErrors)}`);
+    await session.evaluate(layOut, c);
+    if (c.turnTo) await session.turn(c.turnTo);
+    if (c.zoomTo) await session.zoom(c.zoomTo);
     const read = await settledCanvas(session, c.name, c.attributes || null);
+    const page = await session.evaluate(describePage);
     fs.writeFileSync(path.join(outputDir, `${c.name}.png`), Buffer.from(read.png.split(',')[1], 'base64'));
-    report.push(`case\t${c.name}\t${read.backing}\t${read.css}\t${read.scroll}`);
+    report.push(`case\t${c.name}\t${read.backing}\t${read.css}\t${read.scroll}`, `message\t${c.name}\t${page.message}`);
     if (session.close) await session.close();
   }
+  // The program's own errors: what the page says then.
+  log.provoking = true;
+  for (const [name, options, provoke] of [['abort', { beforeLoad: breakWebassembly }, null],
+    ['exception', {}, breakWebgl]]) {
+    const session = await browserEngine.open({ viewport: desktop, ratio: 1, ...options });
+    if (typeof session === 'string') {
+      report.push(`own error\t${name}\tnot here\t${session}`);
+      continue;
+    }
+    if (options.beforeLoad) await session.beforeLoad(options.beforeLoad);
+    await session.goto(url);
+    if (provoke) {
+      await settledCanvas(session, `${name}, first picture`);
+      await session.evaluate(provoke);
+    }
+    let page;
+    for (let attempt = 0; attempt < 100 && !page?.message; ++attempt) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      page = await session.evaluate(describePage);
+    }
+    report.push(`own error\t${name}\tmessage\t${page.message}`, `own error\t${name}\tcanvas shown\t${page.frameShown}`);
+    if (session.close) await session.close();
+  }
+  log.provoking = false;
   // Without WebGL, and without JavaScript: what the page says instead.
   for (const [name, options] of [['no-webgl', { webgl: false }], ['no-javascript', { javascript: false }]]) {
     const session = await browserEngine.open({ viewport: desktop, ratio: 1, ...options });
@@ -284,4 +413,6 @@ try {
 } finally {
   if (browserEngine) await browserEngine.close();
   server.close();
+  uncompressedServer.close();
+  fs.rmSync(pageFolder, { recursive: true, force: true });
 }
