@@ -79,7 +79,8 @@ std::string reportOf(const std::string &engine)
     return readFile(folderOf(engine) + "/report.txt");
 }
 
-// The report's line that starts with the given fields, without them; "" when there is none.
+// The report's line that starts with the given fields, without them; "(not reported)" when there
+// is none, so that a missing line never passes for an empty one.
 std::string reported(const std::string &report, const std::string &start)
 {
     std::istringstream lines(report);
@@ -89,7 +90,7 @@ std::string reported(const std::string &report, const std::string &start)
             return line.substr(start.size() + 1);
         }
     }
-    return "";
+    return "(not reported)";
 }
 
 // The desktop program's picture in a window of the given size: drawn first at the window's
