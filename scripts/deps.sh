@@ -23,8 +23,8 @@
 set -euo pipefail
 
 native=$(dpkg --print-architecture)
-packages=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libpng-dev)
-cross_libraries=(libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libpng-dev)
+packages=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libxdamage-dev libpng-dev)
+cross_libraries=(libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libxdamage-dev libpng-dev)
 foreign=
 for option in "$@"; do
     case "$option" in

@@ -103,7 +103,7 @@ protected:
         }
         killProgram(program_);
         program_ = -1;
-        EXPECT_TRUE(findWindowByTitle(display_, ":)", 0) == 0) << "the Linux program's window is still shown";
+        EXPECT_TRUE(findWindowByTitle(display_, ":)") == 0) << "the Linux program's window is still shown";
         return picture;
     }
 

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -134,21 +133,19 @@ double elapsedMs(std::chrono::steady_clock::time_point since)
 }
 
 // Starts the program on its own X server and times it until its window shows the reference
-// picture. A negative result means it did not get there within twenty seconds.
+// picture, learning of the window and of each drawing on it from the X server's events. A
+// negative result means it did not get there within twenty seconds.
 double timeToFirstPicture(const std::string &program, const std::string &display, Display *connection,
                           const Image &reference)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = spawnProgram(program, {}, display, "");
-    double result = -1.0;
-    while (elapsedMs(start) < 20000.0) {
-        const Window window = findWindowByTitle(connection, ":)", 0);
-        if (window != 0 && grabWindow(connection, window).rgb == reference.rgb) {
-            result = elapsedMs(start);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    std::string why;
+    const Window window = waitForProgramWindow(connection, pid, ":)", 20000, &why);
+    const auto isReference = [&reference](const Image &picture) { return picture.rgb == reference.rgb; };
+    const bool reached = window != 0 && isReference(waitForDrawing(connection, window, isReference,
+                                                                   20000 - static_cast<int>(elapsedMs(start))));
+    const double result = reached ? elapsedMs(start) : -1.0;
     killProgram(pid);
     return result;
 }

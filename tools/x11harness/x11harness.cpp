@@ -1,8 +1,11 @@
 #include "x11harness.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,8 +18,8 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,9 +51,45 @@ long long nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void sleepMs(int ms)
+// A descriptor that becomes readable when the child pid ends, or -1 (errno says why).
+int openPidfd(pid_t pid)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Waits until one of fds is readable or the deadline (in nowMs's terms) passes; false then.
+bool pollUntil(pollfd *fds, nfds_t count, long long deadline)
+{
+    for (;;) {
+        const long long left = deadline - nowMs();
+        if (left <= 0) {
+            return false;
+        }
+        const int ready = poll(fds, count, static_cast<int>(left));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+// Waits until the display has an event queued, or fd (when not -1) is readable; false when the
+// deadline passes first.
+bool waitForEvent(Display *display, int fd, long long deadline)
+{
+    XFlush(display);
+    while (XPending(display) == 0) {
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {fd, POLLIN, 0}};
+        if (!pollUntil(fds, fd >= 0 ? 2 : 1, deadline)) {
+            return false;
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            return true;
+        }
+    }
+    return true;
 }
 
 // In a freshly forked child: dies with the parent, so no server or program outlives a test.
@@ -236,7 +275,9 @@ pid_t spawnProgram(const std::string &program, const std::vector<std::string> &a
     if (pid == 0) {
         tieToParent();
         setenv("DISPLAY", display.c_str(), 1);
-        redirect(STDERR_FILENO, errorPath);
+        if (!errorPath.empty()) {
+            redirect(STDERR_FILENO, errorPath);
+        }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
         for (const std::string &arg : args) {
@@ -251,18 +292,17 @@ pid_t spawnProgram(const std::string &program, const std::vector<std::string> &a
 
 bool waitForExit(pid_t pid, int timeoutMs, int *status)
 {
-    const long long deadline = nowMs() + timeoutMs;
-    do {
-        const pid_t ended = waitpid(pid, status, WNOHANG);
-        if (ended == pid) {
-            return true;
-        }
-        if (ended < 0) {
-            return false;
-        }
-        sleepMs(10);
-    } while (nowMs() < deadline);
-    return false;
+    if (waitpid(pid, status, WNOHANG) == pid) {
+        return true;
+    }
+    const int ended = openPidfd(pid);
+    if (ended < 0) {
+        return false;
+    }
+    pollfd exit{ended, POLLIN, 0};
+    const bool exited = pollUntil(&exit, 1, nowMs() + timeoutMs);
+    close(ended);
+    return exited && waitpid(pid, status, WNOHANG) == pid;
 }
 
 void killProgram(pid_t pid)
@@ -334,36 +374,109 @@ std::vector<Window> shownWindowsTitled(Display *display, const std::string &titl
     return titled;
 }
 
-Window findWindowByTitle(Display *display, const std::string &title, int timeoutMs)
+Window findWindowByTitle(Display *display, const std::string &title)
 {
-    const long long deadline = nowMs() + timeoutMs;
-    do {
-        const std::vector<Window> titled = shownWindowsTitled(display, title);
-        if (!titled.empty()) {
-            return titled.front();
-        }
-        sleepMs(20);
-    } while (nowMs() < deadline);
-    return 0;
+    const std::vector<Window> titled = shownWindowsTitled(display, title);
+    return titled.empty() ? 0 : titled.front();
 }
+
+namespace {
+
+// Whether window is shown on the screen and titled title; false when it is gone.
+bool shownAndTitled(Display *display, Window window, const std::string &title)
+{
+    XWindowAttributes attributes;
+    char *name = nullptr;
+    const bool shown = queryWindow(display, [&] {
+        return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+               XFetchName(display, window, &name) != 0;
+    });
+    const bool titled = shown && name != nullptr && title == name;
+    if (name != nullptr) {
+        XFree(name);
+    }
+    return titled;
+}
+
+// Asks the server to report changes of the windows' properties (their titles among them).
+void watchProperties(Display *display, const std::vector<Window> &windows)
+{
+    // In one round trip, however many there are: some may be gone already.
+    queryWindow(display, [&] {
+        for (const Window window : windows) {
+            XSelectInput(display, window, PropertyChangeMask);
+        }
+        return true;
+    });
+}
+
+// Takes up the events queued on display when called: windows made are watched for a new title,
+// and those that were mapped or renamed, and not destroyed again since, are returned to be
+// looked at. Events that come meanwhile wait for the next call, so that windows which come and
+// go without end cannot keep the caller here.
+std::vector<Window> windowsToLookAt(Display *display)
+{
+    std::vector<Window> made, candidates;
+    for (int queued = XPending(display); queued > 0; --queued) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == CreateNotify) {
+            made.push_back(event.xcreatewindow.window);
+        } else if (event.type == MapNotify) {
+            candidates.push_back(event.xmap.window);
+        } else if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME) {
+            candidates.push_back(event.xproperty.window);
+        } else if (event.type == DestroyNotify) {
+            const auto gone = [&event](Window window) { return window == event.xdestroywindow.window; };
+            made.erase(std::remove_if(made.begin(), made.end(), gone), made.end());
+            candidates.erase(std::remove_if(candidates.begin(), candidates.end(), gone), candidates.end());
+        }
+    }
+    watchProperties(display, made);
+    return candidates;
+}
+
+} // namespace
 
 Window waitForProgramWindow(Display *display, pid_t pid, const std::string &title, int timeoutMs, std::string *why)
 {
     const long long deadline = nowMs() + timeoutMs;
-    do {
-        const Window window = findWindowByTitle(display, title, 100);
-        if (window != 0) {
-            return window;
+    const Window root = DefaultRootWindow(display);
+    // From here on the server tells of every top-level window made, mapped or renamed, so the
+    // windows already there are looked at once and the rest as their events come.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    Window found = 0;
+    const std::vector<Window> shown = shownTopLevelWindows(display);
+    watchProperties(display, shown);
+    for (const Window window : shown) {
+        if (found == 0 && windowTitle(display, window) == title) {
+            found = window;
         }
-        // Has the child ended? Asked without reaping it, so that its pid stays its own.
+    }
+    const int ended = openPidfd(pid);
+    while (found == 0) {
         siginfo_t info{};
+        // Has the child ended? Asked without reaping it, so that its pid stays its own.
         if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
             *why = "the program ended (status " + std::to_string(info.si_status) + ") before it showed its window";
-            return 0;
+            break;
         }
-    } while (nowMs() < deadline);
-    *why = "no window titled \"" + title + "\" appeared";
-    return 0;
+        if (!waitForEvent(display, ended, deadline)) {
+            *why = "no window titled \"" + title + "\" appeared";
+            break;
+        }
+        for (const Window window : windowsToLookAt(display)) {
+            if (found == 0 && shownAndTitled(display, window, title)) {
+                found = window;
+            }
+        }
+    }
+    if (ended >= 0) {
+        close(ended);
+    }
+    XSelectInput(display, root, NoEventMask);
+    XSync(display, False);
+    return found;
 }
 
 Image grabWindow(Display *display, Window window)
@@ -414,18 +527,55 @@ Image grabWindow(Display *display, Window window)
     return image;
 }
 
-Image waitForPicture(Display *display, Window window, int width, int height, int timeoutMs)
+Image waitForDrawing(Display *display, Window window, const std::function<bool(const Image &)> &done, int timeoutMs)
 {
     const long long deadline = nowMs() + timeoutMs;
-    Image previous;
-    do {
-        Image current = grabWindow(display, window);
-        if (current.width == width && current.height == height && showsAPicture(current) &&
-            current.rgb == previous.rgb) {
-            return current;
+    int damageEvents = 0, damageErrors = 0;
+    if (XDamageQueryExtension(display, &damageEvents, &damageErrors) == 0) {
+        const char *problem = "the X server has no DAMAGE extension, so drawing on a window cannot be waited for";
+        if (xErrors().report != nullptr) {
+            xErrors().report(problem);
+        } else {
+            std::fprintf(stderr, "%s\n", problem);
         }
-        previous = std::move(current);
-        sleepMs(100);
-    } while (nowMs() < deadline);
-    return previous.width == width && previous.height == height ? previous : Image{};
+        return Image{};
+    }
+    // Damage is reported once the window is drawn on, and again once the report is taken up.
+    Damage damage = 0;
+    if (!queryWindow(display, [&] { return (damage = XDamageCreate(display, window, XDamageReportNonEmpty)) != 0; })) {
+        return Image{};
+    }
+    Image picture = grabWindow(display, window);
+    for (;;) {
+        // Drawing reported while the read was made leaves that read behind already.
+        XEvent event;
+        bool drawn = XCheckTypedEvent(display, damageEvents + XDamageNotify, &event) != 0;
+        if (!drawn && done(picture)) {
+            break;
+        }
+        while (!drawn && waitForEvent(display, -1, deadline)) {
+            XNextEvent(display, &event);
+            drawn = event.type == damageEvents + XDamageNotify;
+        }
+        if (!drawn) {
+            break;
+        }
+        // Taken up before the read, so that drawing during the read is reported again.
+        XDamageSubtract(display, damage, 0, 0);
+        picture = grabWindow(display, window);
+    }
+    queryWindow(display, [&] {
+        XDamageDestroy(display, damage);
+        return true;
+    });
+    return picture;
+}
+
+Image waitForPicture(Display *display, Window window, int width, int height, int timeoutMs)
+{
+    const Image picture = waitForDrawing(
+        display, window,
+        [&](const Image &read) { return read.width == width && read.height == height && showsAPicture(read); },
+        timeoutMs);
+    return picture.width == width && picture.height == height ? picture : Image{};
 }

@@ -5,6 +5,7 @@
 
 #include "image.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,12 +29,13 @@ XvfbServer startXvfb(std::string *error);
 // Stops the server and waits for it to end.
 void stopXvfb(XvfbServer &server);
 
-// Starts program with args and DISPLAY set to display; its standard error goes to errorPath
-// when that is not empty. Returns the child's pid, or -1.
+// Starts program with args and DISPLAY set to display; its standard error goes to errorPath, or
+// when that is empty to this process's own. Returns the child's pid, or -1.
 pid_t spawnProgram(const std::string &program, const std::vector<std::string> &args, const std::string &display,
                    const std::string &errorPath);
 
-// Waits up to timeoutMs for the child to end; true and its raw wait status when it did.
+// Waits up to timeoutMs for the child to end, told by the kernel through a pidfd; true and its
+// raw wait status when it did.
 bool waitForExit(pid_t pid, int timeoutMs, int *status);
 
 // Ends the child with SIGKILL if it still runs, and reaps it.
@@ -73,18 +75,24 @@ Geometry geometryOf(Display *display, Window window);
 // The top-level windows titled title that are shown on the screen.
 std::vector<Window> shownWindowsTitled(Display *display, const std::string &title);
 
-// Finds a top-level window whose title is title, waiting up to timeoutMs; 0 if none appears.
-Window findWindowByTitle(Display *display, const std::string &title, int timeoutMs);
+// A top-level window shown with the title title, or 0 if there is none.
+Window findWindowByTitle(Display *display, const std::string &title);
 
-// Waits up to timeoutMs for the window that the child pid shows under title. Gives 0, and says
-// why in *why, when the window does not appear or the child ends first; the child is not reaped.
+// Waits up to timeoutMs for the window that the child pid shows under title, learning of windows
+// made, mapped and renamed from the root window's events. Gives 0, and says why in *why, when
+// the window does not appear or the child ends first; the child is not reaped.
 Window waitForProgramWindow(Display *display, pid_t pid, const std::string &title, int timeoutMs, std::string *why);
 
 // Reads the window's current contents from the X server; empty when the window is gone or not
 // shown.
 Image grabWindow(Display *display, Window window);
 
-// Waits up to timeoutMs until the window is width x height and shows a settled picture: two
-// reads a short while apart agree, and show more than one colour, as a window does not before
-// its program first paints it. Returns the last read, empty if the window never got that size.
+// Reads the window, and again each time the X server reports drawing on it (DAMAGE), until done
+// accepts a read during which nothing more was drawn, or timeoutMs pass. Returns the last read.
+Image waitForDrawing(Display *display, Window window, const std::function<bool(const Image &)> &done, int timeoutMs);
+
+// Waits up to timeoutMs until the window is width x height and its program has drawn a picture
+// on it: more than one colour, as a window does not show before it is first painted, with
+// nothing drawn while it was read. A program that draws with OpenGL puts each finished frame on
+// the window at once. Returns that read, empty if the window never got that size.
 Image waitForPicture(Display *display, Window window, int width, int height, int timeoutMs);
