@@ -3,7 +3,7 @@
 # of the given release with debootstrap, clones the commit into it and, as root inside it, follows
 # the README in its order: the run command, whose screenshot must equal docs/rosette.png; each
 # way to install after it alone, the installed program's picture checked and the program removed
-# again; then the test command. Neither command may print an X error.
+# again; then the test command. No command that runs the program may print an X error.
 #   scripts/fresh-root.sh [--keep] [--arch ARCH] [--run-command-only] RELEASE
 #     RELEASE             bookworm, trixie, ...
 #     --arch ARCH         a root of another architecture (arm64, say), run through QEMU's
@@ -157,9 +157,11 @@ installed_picture_is_golden() {
         build/tools/screenshot/rosette-samepng /tmp/installed.png docs/rosette.png'
 }
 
-# Neither command may print an X error, even where the tests pass.
+# No command that ran the program may have printed an X error, even where its checks passed:
+# the run command and the installed program's screenshots pass on what the program says, and
+# the test command fails on it.
 no_x_errors() {
-    ! grep -H -i "X error" "$logs/run-command.log" "$logs/test-command.log"
+    ! grep -s -H -i "X error" "$logs"/{run-command,install-to-prefix,install-package,test-command}.log
 }
 
 failed=0
@@ -199,8 +201,8 @@ if [ "$run_command_only" -eq 0 ]; then
     step install-package remove-from-prefix install_package
     step remove-package install-package remove_package
     step test-command clone in_root 'scripts/test.sh'
-    step no-x-errors test-command no_x_errors
 fi
+step no-x-errors run-command no_x_errors
 
 if [ "$failed" -ne 0 ]; then
     echo "$name: FAILED"

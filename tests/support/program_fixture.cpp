@@ -5,13 +5,12 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +27,21 @@ std::string programUnderTest(const std::string &built)
 {
     const char *chosen = std::getenv("ROSETTE_UNDER_TEST");
     return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
+std::vector<std::string> xErrorLines(const std::string &output)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.find("x error") != std::string::npos || lower.find("x protocol error") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 std::string describeStatus(int status)
@@ -55,6 +69,7 @@ void ProgramFixture::SetUp()
 void ProgramFixture::TearDown()
 {
     killProgram(program_);
+    expectNoXErrors();
     // Windows came and went all through the test, or it proved nothing.
     int status = 0;
     if (churn_ > 0 && waitForExit(churn_, 0, &status)) {
@@ -89,13 +104,7 @@ Window ProgramFixture::launch(const std::vector<std::string> &command, const std
 
 Image ProgramFixture::waitFor(Window window, const std::function<bool(const Image &)> &done, int seconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    Image picture = grabWindow(display_, window);
-    while (!done(picture) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        picture = grabWindow(display_, window);
-    }
-    return picture;
+    return waitForDrawing(display_, window, done, seconds * 1000);
 }
 
 std::function<bool(const Image &)> ProgramFixture::completeRosette(int width, int height)
@@ -224,6 +233,13 @@ bool ProgramFixture::waitForProgramExit(int timeoutMs, int *status)
     }
     program_ = -1;
     return true;
+}
+
+void ProgramFixture::expectNoXErrors()
+{
+    for (const std::string &line : xErrorLines(errorOutput())) {
+        ADD_FAILURE() << "the program printed an X error: " << line;
+    }
 }
 
 std::string ProgramFixture::errorOutput() const

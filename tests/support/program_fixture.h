@@ -3,7 +3,8 @@
 // A test fixture that starts a program on a virtual X server of the test's own and watches its
 // window from outside through Xlib, as a user's desktop would see it. Shared by the tests of
 // the Linux program and of the Windows program under Wine. An X error fails the test that
-// caused it, naming the failed request, and the teardown still runs.
+// caused it, naming the failed request, and the teardown still runs; so does an X error that
+// the program itself printed.
 
 #include "picture.h"
 #include "x11harness.h"
@@ -18,6 +19,10 @@
 // The program under test: built, the one built beside the tests, or the one ROSETTE_UNDER_TEST
 // names (an installed copy, say).
 std::string programUnderTest(const std::string &built);
+
+// The lines of a program's output that tell of an X error: Xlib's "X Error of failed request",
+// the harness's own "X error ...", Wine's "X protocol error".
+std::vector<std::string> xErrorLines(const std::string &output);
 
 // How a child process ended, in words: "exit status 1", "signal 9".
 std::string describeStatus(int status);
@@ -36,7 +41,8 @@ protected:
     // and waits for the window titled ":)"; 0, with a test failure, if none appears.
     Window launch(const std::vector<std::string> &command, const std::vector<std::string> &args);
 
-    // Reads the window until done accepts the picture or the time is up; the last read.
+    // Reads the window each time it is drawn on until done accepts the picture or the time is up;
+    // the last read.
     Image waitFor(Window window, const std::function<bool(const Image &)> &done, int seconds = 10);
 
     // Tells a complete picture of the given size: only white and the figure's grey, and the
@@ -84,6 +90,10 @@ protected:
 
     // Waits for the program to end after its window was closed; true with its wait status.
     bool waitForProgramExit(int timeoutMs, int *status);
+
+    // Fails the test for each X error that the program printed; the teardown checks this too, as
+    // a program that draws the right picture while the X server refuses its requests is not right.
+    void expectNoXErrors();
 
     // What the program wrote to its standard error.
     std::string errorOutput() const;

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -138,6 +139,21 @@ TEST_F(Program, IsFoundDrawnAndClosedAmongWindowsThatComeAndGo)
     expectFoundDrawnAndClosedAmidChurn(window, 10000);
 }
 
+TEST_F(Program, FailsTheTestWhenItPrintsAnXError)
+{
+    // The program drew the right picture, but said that the X server refused a request.
+    const std::string line = "X Error of failed request:  BadWindow (invalid Window parameter)";
+    const Window window =
+        ProgramFixture::launch({"/bin/sh", "-c", "echo '" + line + "' >&2; exec \"$0\"", programPath()}, {});
+    ASSERT_NE(window, 0u);
+    expectRosette(waitForRosette(window, 500, 500), 500, 500);
+    EXPECT_NONFATAL_FAILURE(expectNoXErrors(), "the program printed an X error: " + line);
+    // The check is proven; the teardown need not fail the test for the same line again.
+    killProgram(program_);
+    program_ = -1;
+    std::ofstream(errorPath_, std::ios::trunc).flush();
+}
+
 TEST_F(Program, EndsWithTheToolkitsMessageWhenTheDisplayCannotBeReached)
 {
     const std::string missing = ":" + std::to_string(60000 + getpid() % 5000);
@@ -206,16 +222,28 @@ int runTool(const std::string &tool, const std::vector<std::string> &args, const
     return WEXITSTATUS(status);
 }
 
-// The screenshot tool's picture of the window of program, run with args; empty, with a test
-// failure, if it saved none.
-Image screenshotOf(const std::string &program, const std::vector<std::string> &args = {})
+// The text of the file at path.
+std::string textOf(const std::string &path)
 {
-    const std::string output = ::testing::TempDir() + "rosette-screenshot-" + std::to_string(getpid()) + ".png";
-    std::vector<std::string> toolArgs{output, program};
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The screenshot tool's picture of the window of program, run with args; empty, with a test
+// failure, if it saved none. What the tool wrote to its standard error goes to *errors.
+Image screenshotOf(const std::string &program, const std::vector<std::string> &args = {}, std::string *errors = nullptr)
+{
+    const std::string stem = ::testing::TempDir() + "rosette-screenshot-" + std::to_string(getpid());
+    std::vector<std::string> toolArgs{stem + ".png", program};
     toolArgs.insert(toolArgs.end(), args.begin(), args.end());
-    EXPECT_EQ(runTool(SCREENSHOT_PATH, toolArgs), 0) << "the screenshot tool failed";
-    const Image picture = readPng(output);
-    std::remove(output.c_str());
+    EXPECT_EQ(runTool(SCREENSHOT_PATH, toolArgs, stem + ".stderr"), 0)
+        << "the screenshot tool failed; it said: " << textOf(stem + ".stderr");
+    const Image picture = readPng(stem + ".png");
+    if (errors != nullptr) {
+        *errors = textOf(stem + ".stderr");
+    }
+    std::remove((stem + ".png").c_str());
+    std::remove((stem + ".stderr").c_str());
     return picture;
 }
 
@@ -230,14 +258,24 @@ TEST(Screenshot, SavesThePictureTheProgramShowsAsPng)
 
 TEST(Screenshot, TakesThePictureAmongWindowsThatComeAndGo)
 {
-    // The tool starts its own X server, so the churn is started beside the program by a shell
-    // that then becomes the program; the churn ends with it.
-    const std::string churnThenProgram = std::string(WINDOW_CHURN_PATH) + " & exec '" + programPath() + "'";
-    const Image picture = screenshotOf("/bin/sh", {"-c", churnThenProgram});
+    // The churn starts the program once its first windows have come and gone, and the program
+    // dies with it: a picture taken proves that the churn ran while it was taken.
+    std::string errors;
+    const Image picture = screenshotOf(WINDOW_CHURN_PATH, {programPath()}, &errors);
+    EXPECT_NE(errors.find("windows came and went; starting"), std::string::npos)
+        << "the churn did not run before the program; the tool said: " << errors;
     ASSERT_EQ(picture.width, 500);
     ASSERT_EQ(picture.height, 500);
     EXPECT_TRUE(onlyColours(picture, white, grey, 0));
     EXPECT_TRUE(matchesProjection(picture, projectPass(500, 500), 1));
+}
+
+TEST(Screenshot, PassesWhatTheProgramSaysOnToItsUser)
+{
+    const std::string line = "X Error of failed request:  BadWindow (invalid Window parameter)";
+    std::string errors;
+    screenshotOf("/bin/sh", {"-c", "echo '" + line + "' >&2; exec '" + programPath() + "'"}, &errors);
+    EXPECT_NE(errors.find(line), std::string::npos) << "the tool said: " << errors;
 }
 
 TEST(Screenshot, WaitsForAWindowThatIsPaintedLate)

@@ -1,6 +1,7 @@
 // Runs a program on its own virtual X server and saves its window as a PNG file:
 //     rosette-screenshot OUTPUT.png PROGRAM [ARGUMENTS...]
-// The window is the one titled ":)"; the picture is taken once it has settled.
+// The window is the one titled ":)"; the picture is taken once the program has drawn one on it.
+// What the program writes to its standard error, an X error among it, goes to the tool's own.
 #include "x11harness.h"
 
 #include <X11/Xlib.h>
