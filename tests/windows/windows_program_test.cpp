@@ -35,33 +35,10 @@ int expectedDpi()
     return dpi != nullptr && *dpi != '\0' ? std::atoi(dpi) : 96;
 }
 
+// The programs run on the Wine server that the tests' fixture started for the prefix (or, for
+// an installed copy, the installer test for its own), each on the test's X server.
 class WindowsProgram : public ProgramFixture {
 protected:
-    // Each test runs its programs on a Wine server of its own, on the test's X server, started
-    // once whatever a test before it left running on the prefix is ended. Wine's server and
-    // desktop process outlive the program, and are ended with the test's X server.
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        const std::string start = "DISPLAY=" + server_.display + " " + wineServer("start");
-        ASSERT_EQ(std::system(start.c_str()), 0) << "Wine's server did not start: " << start;
-    }
-
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        EXPECT_EQ(std::system(wineServer("stop").c_str()), 0) << "Wine's processes did not end";
-    }
-
-    // The command that starts or stops Wine's server for the tests' prefix.
-    static std::string wineServer(const std::string &action)
-    {
-        return "sh " WINE_SERVER_SH " " + action + " " WINE_PATH " " WINESERVER_PATH;
-    }
-
     // Starts rosette.exe under Wine, the build's or an installed copy, through report_exit, and
     // waits for its window. Wine finds the program on its drive Z:, which is the Linux root.
     Window launch()

@@ -1,19 +1,19 @@
 #!/bin/sh
-# Wine's server for the tests' prefix ($WINEPREFIX), kept running for as long as the tests that
-# run Windows programs there:
-#   wine_server.sh start WINE WINESERVER   ends whatever runs on the prefix, sets the prefix up
-#                                          and starts a server that stays
-#   wine_server.sh stop WINE WINESERVER    ends every Wine process of the prefix, and waits
-#   wine_server.sh remove WINE WINESERVER  stops, then removes the prefix and the directory that
-#                                          Debian's Wine made for its server in the temporary
-#                                          folder, which would otherwise stay behind
-# Debian's Wine server ends as soon as no Windows program runs on it. A program that starts
-# while it ends can fail before it runs: its connection is reset ("wine client error:0: recvmsg:
-# Connection reset by peer"), or it finds no server and none can start yet. Tests that start
-# one Windows program after another meet that whenever none runs for a moment (3 runs in 10 of
-# the figure tests under load). The server started here stays until 60 s after the last program
-# on it ended: far longer than any pause between two programs of a test, and short enough that
-# a server left by a test that was killed goes by itself.
+# Wine's server for a prefix ($WINEPREFIX), started once by the one that owns the prefix and
+# ended once by it:
+#   wine_server.sh prepare WINE WINESERVER  sets the prefix up (or brings it up to date), keeps a
+#                                           copy of it as it then is in $WINEPREFIX-prepared,
+#                                           and starts its server
+#   wine_server.sh start WINE WINESERVER    starts the prefix's server
+#   wine_server.sh stop WINE WINESERVER     ends every Wine process of the prefix, and waits
+#   wine_server.sh remove WINE WINESERVER   stops, then removes the prefix, its prepared copy and
+#                                           the directory that Debian's Wine made for its server
+#                                           in the temporary folder, which would otherwise stay
+# The server that start leaves stays until stop ends it. Debian's Wine server otherwise ends as
+# soon as no Windows program runs on it, and a program that starts while it ends can fail
+# before it runs: its connection is reset ("wine client error:0: recvmsg: Connection reset by
+# peer"), or it finds no server and none can start yet. Programs run one after another on a
+# server that stays never meet one that ends.
 #
 # Wine's own programs are named by their full path: Wine runs a program named without one
 # through start.exe, which starts it as a second process, and under load that second process
@@ -29,22 +29,31 @@ stop() {
     "$wineserver" -w
 }
 
+# Starts the prefix's server, to stay until it is ended. It outlives this script and must not
+# hold its output open, which the tests' runner reads to its end: it writes to a log in the
+# prefix.
+start() {
+    log=$WINEPREFIX/wine_server.log
+    if ! "$wineserver" -p </dev/null >"$log" 2>&1; then
+        cat "$log" >&2
+        exit 1
+    fi
+}
+
 case "$action" in
-    start)
+    prepare)
         stop
-        # Set the prefix up, or bring it up to date; the server that does so ends with it.
+        # Two programs started at once on a new prefix race each other while it is set up, so
+        # it is set up first, alone; the server that does so ends with it.
         "$wine" "$wineboot" --init
         "$wineserver" -w
-        # The server, and the processes Wine starts on it, write to a log in the prefix: they
-        # outlive this script, and must not hold its output open, which the tests' runner reads
-        # to its end. One program runs on the new server, so that its 60 s count starts even if
-        # no test follows.
-        log=$WINEPREFIX/wine_server.log
-        if ! { "$wineserver" -p60 && "$wine" "$wineboot" --init; } </dev/null >"$log" 2>&1; then
-            cat "$log" >&2
-            exit 1
-        fi
+        # The copy names no server directory of its own: Wine makes one for each copy of it.
+        rm -rf "$WINEPREFIX-prepared"
+        cp -a "$WINEPREFIX" "$WINEPREFIX-prepared"
+        rm -f "$WINEPREFIX-prepared/wineserver" "$WINEPREFIX-prepared/wine_server.log"
+        start
         ;;
+    start) start ;;
     stop) stop ;;
     remove)
         stop
@@ -52,10 +61,10 @@ case "$action" in
         case "$name" in
             wine-??????) rm -rf "${TMPDIR:-/tmp}/$name" ;;
         esac
-        rm -rf "$WINEPREFIX"
+        rm -rf "$WINEPREFIX" "$WINEPREFIX-prepared"
         ;;
     *)
-        echo "usage: $0 start|stop|remove WINE WINESERVER" >&2
+        echo "usage: $0 prepare|start|stop|remove WINE WINESERVER" >&2
         exit 2
         ;;
 esac
