@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer, { PredefinedNetworkConditions } from 'puppeteer-core';
+import { drawnCanvas } from './in_page.mjs';
 import { pageUrl, startServer } from './serve.mjs';
 
 const [buildDir, loadsText] = process.argv.slice(2);
@@ -59,16 +60,11 @@ try {
   await page.setViewport({ width: 1200, height: 1200, deviceScaleFactor: 1 });
   await page.setCacheEnabled(false);
 
-  // The complete picture, as the canvas shows it once it has settled.
+  // The complete picture, as the canvas shows it once the program has drawn it.
   await page.goto(pageUrl(server));
-  let reference = '';
-  for (let attempt = 0; attempt < 100; ++attempt) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    const read = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
-    if (read === reference) break;
-    reference = read;
-  }
-  await page.evaluateOnNewDocument(watchForPicture, reference);
+  const drawn = await page.evaluate(drawnCanvas, null, 20000);
+  if (!drawn.drawn) throw new Error('the page did not draw its picture');
+  await page.evaluateOnNewDocument(watchForPicture, drawn.png);
 
   for (const [name, conditions] of [['browser running', null], ['Fast 3G', PredefinedNetworkConditions['Fast 3G']]]) {
     await page.emulateNetworkConditions(conditions);

@@ -21,7 +21,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { iframePageUrl, pageUrl, startServer } from './serve.mjs';
+import { drawnCanvas, framesRendered, messageShown } from './in_page.mjs';
+import { iframePageUrl, pageUrl, readConsoleRecord, startServer, withConsoleRecorder } from './serve.mjs';
 import { startSession, stop } from './webdriver.mjs';
 
 const [engine, buildDir, outputDir] = process.argv.slice(2);
@@ -33,34 +34,23 @@ const programs = {
   webkit: [['WEBKIT_DRIVER', 'webkit2gtk-driver'], ['MINIBROWSER', 'webkit2gtk-driver'], ['XVFB', 'xvfb']],
 };
 
-// The cases: the canvas gets a CSS size from the page's frame, its own inline style, a stylesheet
-// or an <iframe> the page is shown in (or the page sets the canvas's width and height
-// attributes), in a viewport of a size and device pixel ratio. Some open the page from the disk or
-// from a server that does not send its gzip copy, turn the phone, or change the ratio after load; one runs beside errors that are not the
-// program's, provoked by this script.
-const desktop = { width: 1200, height: 1200, mobile: false };
-const portrait = { width: 360, height: 740, mobile: true };
-const landscape = { width: 740, height: 360, mobile: true };
-const cases = [
-  { name: 'css-500x500-ratio-1', viewport: desktop, ratio: 1, css: [500, 500] },
-  { name: 'css-1000x500-ratio-1', viewport: desktop, ratio: 1, css: [1000, 500] },
-  { name: 'css-500x1000-ratio-1', viewport: desktop, ratio: 1, css: [500, 1000] },
-  { name: 'css-500x500-ratio-2', viewport: desktop, ratio: 2, css: [500, 500] },
-  { name: 'attributes-1000x500', viewport: desktop, ratio: 1, attributes: [1000, 500] },
-  { name: 'inline-1000x500-ratio-1', viewport: desktop, ratio: 1, inline: [1000, 500] },
-  { name: 'stylesheet-400x400-ratio-2', viewport: desktop, ratio: 2, stylesheet: [400, 400] },
-  { name: 'iframe-300x300-ratio-1', viewport: desktop, ratio: 1, iframe: [300, 300] },
-  { name: 'iframe-800x400-ratio-1', viewport: desktop, ratio: 1, iframe: [800, 400] },
-  { name: 'file-ratio-1', viewport: desktop, ratio: 1, file: true },
-  { name: 'uncompressed-ratio-1', viewport: desktop, ratio: 1, uncompressed: true },
-  { name: 'other-errors-1000x500-ratio-1', viewport: desktop, ratio: 1, css: [1000, 500], otherErrors: true },
-  { name: 'zoom-ratio-1-to-2', viewport: desktop, ratio: 1, zoomTo: 2 },
-  { name: 'phone-360x740-ratio-3', viewport: portrait, ratio: 3 },
-  { name: 'phone-740x360-ratio-3', viewport: landscape, ratio: 3 },
-  { name: 'phone-412x915-ratio-2.625', viewport: { width: 412, height: 915, mobile: true }, ratio: 2.625 },
-  { name: 'phone-915x412-ratio-2.625', viewport: { width: 915, height: 412, mobile: true }, ratio: 2.625 },
-  { name: 'phone-360x740-turned-ratio-3', viewport: portrait, ratio: 3, turnTo: landscape },
-];
+// The cases: the layouts of layouts.json, the one table of them, which web_test checks by too. The
+// canvas gets a CSS size from the page's frame, its own inline style, a stylesheet or an <iframe>
+// the page is shown in (or the page sets the canvas's width and height attributes), in a viewport
+// of a size and device pixel ratio. Some open the page from the disk or from a server that does
+// not send its gzip copy, turn the phone, or change the ratio after load; one runs beside errors
+// that are not the program's, provoked by this script.
+const table = JSON.parse(fs.readFileSync(new URL('layouts.json', import.meta.url), 'utf8'));
+const viewportNamed = (name) => {
+  if (!table.viewports[name]) throw new Error(`layouts.json names no viewport '${name}'`);
+  return table.viewports[name];
+};
+const cases = table.layouts.map((layout) => ({
+  ...layout,
+  viewport: viewportNamed(layout.viewport),
+  turnTo: layout.turnTo && viewportNamed(layout.turnTo),
+}));
+const desktop = viewportNamed('desktop');
 
 // In the page: gives the canvas a CSS size (its frame's, its own inline one, or a stylesheet's),
 // or its backing-store attributes.
@@ -89,10 +79,17 @@ function layOut({ css, attributes, inline, stylesheet }) {
 
 // In the page: errors that are not the program's. A ResizeObserver whose callback changes what it
 // observes, so that the browser reports its loop notification, and another script that throws, at
-// once and later. Resolves to the messages of the error events the page saw, a second on.
+// once and later. Resolves to the messages of the error events the page saw, once it has seen all
+// three, or after ten seconds at the most.
 function provokeOtherErrors() {
   const seen = [];
-  window.addEventListener('error', (event) => seen.push(event.message));
+  let allSeen;
+  const done = new Promise((resolve) => { allSeen = resolve; });
+  window.addEventListener('error', (event) => {
+    seen.push(event.message);
+    const text = seen.join(' | ');
+    if (text.includes('ResizeObserver loop') && text.includes('provoked: another script, later')) allSeen();
+  });
   const box = document.createElement('div');
   document.body.append(box);
   let grow = 0;
@@ -101,7 +98,7 @@ function provokeOtherErrors() {
   script.src = 'data:text/javascript,setTimeout(function(){throw new Error("provoked: another script, later")});' +
     'throw new Error("provoked: another script")';
   document.body.append(script);
-  return new Promise((resolve) => setTimeout(() => resolve(seen.join(' | ')), 1000));
+  return Promise.race([done, new Promise((resolve) => setTimeout(resolve, 10000))]).then(() => seen.join(' | '));
 }
 
 // The program's own errors, each in a page of its own, after which the page must say it stopped:
@@ -117,38 +114,6 @@ function breakWebgl() {
     }
   }
   document.getElementById('frame').style.width = '400px';
-}
-
-// In the page (or the <iframe> it is shown in): the canvas's picture, its sizes, what scrolls,
-// whether it shows white and something else, and whether its backing store has the size the
-// layout asks for (within a device pixel) or the attributes.
-function readCanvas(attributes) {
-  const iframe = document.querySelector('iframe');
-  const view = iframe ? iframe.contentWindow : window;
-  const root = view.document.documentElement;
-  const canvas = view.document.getElementById('canvas');
-  const copy = document.createElement('canvas');
-  copy.width = canvas.width;
-  copy.height = canvas.height;
-  const context = copy.getContext('2d');
-  context.drawImage(canvas, 0, 0);
-  const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
-  let white = 0;
-  let other = 0;
-  for (let i = 0; i < pixels.length; i += 4) {
-    if (pixels[i] === 255 && pixels[i + 1] === 255 && pixels[i + 2] === 255) ++white;
-    else ++other;
-  }
-  const box = canvas.getBoundingClientRect();
-  const wanted = attributes || [box.width * view.devicePixelRatio, box.height * view.devicePixelRatio];
-  return {
-    fitted: Math.abs(canvas.width - wanted[0]) <= 1 && Math.abs(canvas.height - wanted[1]) <= 1,
-    backing: `${canvas.width}x${canvas.height}`,
-    css: `${Math.round(box.width * 1000) / 1000}x${Math.round(box.height * 1000) / 1000}`,
-    scroll: `${root.scrollWidth}x${root.scrollHeight}/${view.innerWidth}x${view.innerHeight}`,
-    shows: white > 0 && other > 0,
-    png: canvas.toDataURL('image/png'),
-  };
 }
 
 // In the page (or its <iframe>): its title, icon and the words it shows in place of the picture.
@@ -168,19 +133,12 @@ function describePage() {
   };
 }
 
-// The canvas once its backing store has the size asked for and two reads in a row agree and show
-// white and something else: a canvas shows one colour (black, say) until the program paints it.
+// The canvas once the program has drawn it at the size asked for (drawnCanvas), within twenty
+// seconds: the bound of WebDriver's scripts is thirty.
 async function settledCanvas(session, label, attributes = null) {
-  let previous = null;
-  for (let attempt = 0; attempt < 300; ++attempt) {
-    const read = await session.evaluate(readCanvas, attributes);
-    if (read.fitted && read.shows && previous && read.png === previous.png && read.backing === previous.backing) {
-      return read;
-    }
-    previous = read;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`the canvas did not settle on a picture (${label}; last read ${previous?.backing})`);
+  const read = await session.evaluate(drawnCanvas, attributes, 20000);
+  if (!read.drawn) throw new Error(`the canvas was not drawn at its size (${label}; it is ${read.backing})`);
+  return read;
 }
 
 // Starts Xvfb on a free display with a screen large enough for a window at twice the scale.
@@ -198,11 +156,56 @@ function startXvfb() {
 }
 
 
-// A session on a puppeteer page, collecting what the page logs; what is logged while log.provoking
-// is marked as provoked, not as an error.
-async function puppeteerSession(browser, log, viewport, ratio, javascript = true) {
+// What the pages logged, one "TYPE<tab>TEXT" each. What is logged while log.provoking is marked as
+// provoked, not as an error. The console controls are an error that a page is made to log and
+// one it is made to throw: each is marked "control TYPE", and must come as the page's own would.
+const log = [];
+const controls = { logged: 'rosette console control: logged', thrown: 'rosette console control: thrown' };
+const controlsSeen = new Set();
+let onControl = () => {};
+function record(type, text) {
+  const control = Object.keys(controls).find((name) => text.includes(controls[name]));
+  if (control) {
+    controlsSeen.add(control);
+    log.push(`control ${type}\t${text}`);
+    onControl();
+  } else {
+    log.push(`${log.provoking ? 'provoked' : type}\t${text}`);
+  }
+}
+
+// Resolves once both console controls have come, true; false if they have not within boundMs.
+function controlsCome(boundMs) {
+  return new Promise((resolve) => {
+    const bound = setTimeout(() => resolve(false), boundMs);
+    onControl = () => {
+      if (controlsSeen.size === Object.keys(controls).length) {
+        clearTimeout(bound);
+        resolve(true);
+      }
+    };
+    onControl();
+  });
+}
+
+// In the page: logs the one control, and throws the other from a script of its own, as the
+// page's own code would but where the page does not take the error for the program's; resolves
+// once that script has run.
+function makeControlErrors(logged, thrown) {
+  console.error(logged);
+  return new Promise((resolve) => {
+    const script = document.createElement('script');
+    script.src = `data:text/javascript,throw new Error(${encodeURIComponent(JSON.stringify(thrown))})`;
+    script.addEventListener('load', resolve);
+    script.addEventListener('error', resolve);
+    document.body.append(script);
+  });
+}
+
+// A session on a puppeteer page, recording what the page logs.
+async function puppeteerSession(browser, viewport, ratio, javascript = true) {
   const page = await browser.newPage();
-  const push = (type, text) => log.push(`${log.provoking ? 'provoked' : type}\t${text}`);
+  const push = record;
   page.on('console', (message) => push(message.type(), message.text()));
   page.on('pageerror', (error) => push('error', `uncaught: ${error.message}`));
   page.on('requestfailed', (request) => push('error', `request failed: ${request.url()}`));
@@ -226,7 +229,7 @@ async function puppeteerSession(browser, log, viewport, ratio, javascript = true
 
 // How each engine opens a page: open({ viewport, ratio, webgl, javascript, zoomTo }) resolves to a
 // session, or to the reason why the engine cannot do that here (said in the report).
-async function engineOf(name, log) {
+async function engineOf(name) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `rosette-${name}-`));
   const closers = [() => fs.rmSync(profile, { recursive: true, force: true })];
   const close = async () => { for (const closer of closers.reverse()) await closer(); };
@@ -253,7 +256,7 @@ async function engineOf(name, log) {
           // The browser's own zoom, set by a small extension (zoom_extension/). Chromium's
           // emulation of another ratio changes devicePixelRatio but tells the page nothing.
           zooming ??= await launch([], true);
-          const session = await puppeteerSession(zooming, log, viewport, ratio);
+          const session = await puppeteerSession(zooming, viewport, ratio);
           const worker = await (await zooming.waitForTarget((target) => target.type() === 'service_worker')).worker();
           session.zoom = (newRatio) => worker.evaluate(async (factor) => {
             const [tab] = await chrome.tabs.query({ url: ['http://*/*', 'file:///*'] });
@@ -261,9 +264,9 @@ async function engineOf(name, log) {
           }, newRatio / ratio);
           return session;
         }
-        if (webgl) return puppeteerSession(browser, log, viewport, ratio, javascript);
+        if (webgl) return puppeteerSession(browser, viewport, ratio, javascript);
         withoutWebgl ??= await launch(['--disable-3d-apis']);
-        return puppeteerSession(withoutWebgl, log, viewport, ratio, javascript);
+        return puppeteerSession(withoutWebgl, viewport, ratio, javascript);
       },
     };
   }
@@ -289,7 +292,7 @@ async function engineOf(name, log) {
       async open({ viewport, ratio, webgl = true, javascript = true }) {
         const key = `${webgl}-${javascript}`;
         browsers[key] ??= await launch({ 'webgl.disabled': !webgl, 'javascript.enabled': javascript });
-        return puppeteerSession(browsers[key], log, viewport, ratio);
+        return puppeteerSession(browsers[key], viewport, ratio);
       },
     };
   }
@@ -308,6 +311,19 @@ async function engineOf(name, log) {
       const session = await startSession(process.env.WEBKIT_DRIVER,
         { 'webkitgtk:browserOptions': { binary: process.env.MINIBROWSER, args } },
         { ...env, GDK_SCALE: String(ratio) });
+      // The driver reads no console: the recorder at the top of the page kept what it logged,
+      // which is recorded here before the session ends.
+      const end = session.close;
+      session.readConsole = async () => {
+        for (const [type, text] of await session.evaluate(readConsoleRecord)) record(type, text);
+      };
+      session.close = async () => {
+        try {
+          await session.readConsole();
+        } finally {
+          await end();
+        }
+      };
       closers.push(() => session.close().catch(() => {})); // where a case fails half-way
       await session.setWindowSize(viewport.width, viewport.height);
       return session;
@@ -328,21 +344,26 @@ if (!programs[engine] || !fs.existsSync(path.join(buildDir, 'rosette.html'))) {
 fs.rmSync(outputDir, { recursive: true, force: true });
 fs.mkdirSync(outputDir, { recursive: true });
 
+// WebKitGTK's driver reads no console, so there every page, served or opened from the disk,
+// carries a recorder of the console at its top.
+const recordConsole = engine === 'webkit';
+
 // The page as the build makes it, alone in a folder, to open from the disk.
 const pageFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'rosette-page-'));
-for (const file of ['rosette.html', 'rosette.html.gz', 'rosette-icon.png']) {
+for (const file of ['rosette.html.gz', 'rosette-icon.png']) {
   fs.copyFileSync(path.join(buildDir, file), path.join(pageFolder, file));
 }
-const server = await startServer(buildDir);
-const uncompressedServer = await startServer(buildDir, { gzip: false });
+const builtPage = fs.readFileSync(path.join(buildDir, 'rosette.html'), 'utf8');
+fs.writeFileSync(path.join(pageFolder, 'rosette.html'), recordConsole ? withConsoleRecorder(builtPage) : builtPage);
+const server = await startServer(buildDir, { recordConsole });
+const uncompressedServer = await startServer(buildDir, { gzip: false, recordConsole });
 const url = pageUrl(server);
 const addressOf = (c) => (c.file ? pathToFileURL(path.join(pageFolder, 'rosette.html')).href
   : c.iframe ? iframePageUrl(server, ...c.iframe) : c.uncompressed ? pageUrl(uncompressedServer) : url);
 const report = [];
-const log = [];
 let browserEngine;
 try {
-  browserEngine = await engineOf(engine, log);
+  browserEngine = await engineOf(engine);
   for (const c of cases) {
     const started = Date.now();
     log.provoking = Boolean(c.otherErrors);
@@ -355,6 +376,7 @@ try {
     // The program's first picture, before the layout changes: the program sets its own size
     // when it starts.
     await settledCanvas(session, `${c.name}, first picture`);
+    await session.evaluate(framesRendered, 3);
     if (c.name === cases[0].name) {
       report.push(`first picture\t${Date.now() - started} ms`);
       const page = await session.evaluate(describePage);
@@ -385,13 +407,11 @@ try {
     await session.goto(url);
     if (provoke) {
       await settledCanvas(session, `${name}, first picture`);
+      await session.evaluate(framesRendered, 3);
       await session.evaluate(provoke);
     }
-    let page;
-    for (let attempt = 0; attempt < 100 && !page?.message; ++attempt) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      page = await session.evaluate(describePage);
-    }
+    await session.evaluate(messageShown, 10000);
+    const page = await session.evaluate(describePage);
     report.push(`own error\t${name}\tmessage\t${page.message}`, `own error\t${name}\tcanvas shown\t${page.frameShown}`);
     if (session.close) await session.close();
   }
@@ -399,13 +419,25 @@ try {
   // Without WebGL, and without JavaScript: what the page says instead.
   for (const [name, options] of [['no-webgl', { webgl: false }], ['no-javascript', { javascript: false }]]) {
     const session = await browserEngine.open({ viewport: desktop, ratio: 1, ...options });
+    // The page has loaded once goto returns, and says why it cannot draw as its scripts run.
     await session.goto(url);
-    await new Promise((resolve) => setTimeout(resolve, 1000));
     const page = await session.evaluate(describePage);
     report.push(`${name}\tmessage\t${page.message}`, `${name}\tnoscript\t${page.noscript}`,
       `${name}\tcanvas shown\t${page.frameShown}`);
     if (session.close) await session.close();
   }
+  // The console controls, in a page of their own: the errors must reach the log.
+  const control = await browserEngine.open({ viewport: desktop, ratio: 1 });
+  await control.goto(url);
+  await settledCanvas(control, 'console controls');
+  await control.evaluate(makeControlErrors, controls.logged, controls.thrown);
+  if (control.readConsole) await control.readConsole();
+  const seen = await controlsCome(10000);
+  for (const name of Object.keys(controls)) {
+    report.push(`console control\t${name}\t${controlsSeen.has(name) ? 'seen' : 'not seen'}`);
+  }
+  if (!seen) console.error(`${engine}: the console controls did not all reach the log`);
+  if (control.close) await control.close();
   fs.writeFileSync(path.join(outputDir, 'report.txt'), [...report, ...log.map((line) => `log\t${line}`)].join('\n') + '\n');
 } catch (error) {
   console.error(`cannot drive the page in ${engine}: ${error.message}`);

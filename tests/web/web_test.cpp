@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,40 +25,20 @@ namespace {
 
 const char *const engines[] = {"chromium", "firefox", "webkit"};
 
-// How the page lays the canvas out, as drive_page.mjs names the case: the canvas's CSS size (for
-// attributes, its backing store's), the device pixel ratio it ends at, and the viewport's width
-// in CSS pixels (0 where it is the engine's own: a browser's zoom narrows it, Firefox's change of
-// ratio does not). The canvas's CSS size comes from the page's frame, the canvas's own style, a
-// stylesheet or an <iframe> of the page's size; a phone's square is as large as its screen
-// allows either way up. The page is served with its gzip copy, or without it, or opened from
-// the disk.
+// A layout of layouts.json, the one table that drive_page.mjs lays the page out by: its name, and
+// what the canvas must then be. Its CSS size; the device pixel ratio it ends at; the viewport's
+// width in CSS pixels (0 where it is the engine's own); the width and height attributes that the
+// page gave the canvas, or 0, which then make its backing store; and whether WebKitGTK runs it.
 struct Layout {
     const char *name;
     double cssWidth, cssHeight, ratio;
     int viewportWidth;
-    bool attributes; // the page set the canvas's width and height attributes, not its CSS size
-    bool inWebkit;   // WebKitGTK runs it: it has no phone's screen, and no zoom under WebDriver
+    int attributesWidth, attributesHeight;
+    bool inWebkit;
 };
 
 const Layout layouts[] = {
-    {"css-500x500-ratio-1", 500, 500, 1, 1200, false, true},
-    {"css-1000x500-ratio-1", 1000, 500, 1, 1200, false, true},
-    {"css-500x1000-ratio-1", 500, 1000, 1, 1200, false, true},
-    {"css-500x500-ratio-2", 500, 500, 2, 1200, false, true},
-    {"attributes-1000x500", 1000, 500, 1, 1200, true, true},
-    {"inline-1000x500-ratio-1", 1000, 500, 1, 1200, false, true},
-    {"stylesheet-400x400-ratio-2", 400, 400, 2, 1200, false, true},
-    {"iframe-300x300-ratio-1", 300, 300, 1, 300, false, true},
-    {"iframe-800x400-ratio-1", 400, 400, 1, 800, false, true},
-    {"file-ratio-1", 500, 500, 1, 1200, false, true},
-    {"uncompressed-ratio-1", 500, 500, 1, 1200, false, true},
-    {"other-errors-1000x500-ratio-1", 1000, 500, 1, 1200, false, true},
-    {"zoom-ratio-1-to-2", 500, 500, 2, 0, false, false},
-    {"phone-360x740-ratio-3", 360, 360, 3, 360, false, false},
-    {"phone-740x360-ratio-3", 360, 360, 3, 740, false, false},
-    {"phone-412x915-ratio-2.625", 412, 412, 2.625, 412, false, false},
-    {"phone-915x412-ratio-2.625", 412, 412, 2.625, 915, false, false},
-    {"phone-360x740-turned-ratio-3", 360, 360, 3, 740, false, false},
+#include "web_layouts.inc"
 };
 
 std::string readFile(const std::string &path)
@@ -112,6 +93,29 @@ protected:
     void SetUp() override { ASSERT_FALSE(reportOf(GetParam()).empty()) << "no report in " << folderOf(GetParam()); }
 };
 
+// The driver reported each layout of the table, and none besides: a report from a driver that
+// lays the page out by another table is not taken for this one's.
+TEST_P(WebPage, ReportsEveryLayoutOfTheTableAndNoOther)
+{
+    std::set<std::string> table;
+    for (const Layout &layout : layouts) {
+        table.insert(layout.name);
+    }
+    std::set<std::string> reportedCases;
+    std::istringstream lines(reportOf(GetParam()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("case\t", 0) == 0) {
+            reportedCases.insert(line.substr(5, line.find('\t', 5) - 5));
+        }
+    }
+    for (const std::string &name : reportedCases) {
+        EXPECT_EQ(table.count(name), 1u) << "the report has a layout that is not in layouts.json: " << name;
+    }
+    for (const std::string &name : table) {
+        EXPECT_EQ(reportedCases.count(name), 1u) << "the report has no line for the layout " << name;
+    }
+}
+
 TEST_P(WebPage, IsTitledSmileyWithTheProgramsIcon)
 {
     const std::string report = reportOf(GetParam());
@@ -123,9 +127,9 @@ TEST_P(WebPage, IsTitledSmileyWithTheProgramsIcon)
     EXPECT_TRUE(samePicture(served, own, 0)) << "the page's icon is not the program's";
 }
 
-// Chromium and Firefox report what the console logged (but for the errors the driver provoked);
-// WebKitGTK's driver reads no console, so there an uncaught error is seen where the page itself
-// shows it, in its message, which each layout checks.
+// What the console logged, but for the errors the driver provoked: Chromium's and Firefox's
+// drivers report it, and in WebKitGTK, whose driver reads no console, a recorder that the test's
+// server puts at the top of the page keeps it.
 TEST_P(WebPage, LogsNoErrors)
 {
     const std::string report = reportOf(GetParam());
@@ -133,6 +137,23 @@ TEST_P(WebPage, LogsNoErrors)
     std::string line;
     while (std::getline(lines, line)) {
         EXPECT_NE(line.rfind("log\terror", 0), 0u) << line;
+    }
+}
+
+// The controls of that: an error the page was made to log and one it was made to throw both
+// reached the log, as errors, so an empty log means a page that logged none.
+TEST_P(WebPage, SeesTheErrorsThePageIsMadeToLogAndThrow)
+{
+    const std::string report = reportOf(GetParam());
+    for (const std::string control : {"logged", "thrown"}) {
+        EXPECT_EQ(reported(report, "console control\t" + control), "seen") << control;
+        bool logged = false;
+        std::istringstream lines(report);
+        for (std::string line; std::getline(lines, line);) {
+            logged = logged || (line.rfind("log\tcontrol error\t", 0) == 0 &&
+                                line.find("rosette console control: " + control) != std::string::npos);
+        }
+        EXPECT_TRUE(logged) << "the " << control << " control is not in the log as an error";
     }
 }
 
@@ -170,11 +191,12 @@ TEST_P(WebPage, SaysInWordsWhyItCannotDrawWithoutWebgl)
     EXPECT_EQ(reported(report, "no-webgl\tmessage"),
               "This browser cannot draw the rosette: it needs WebGL, which is turned off or not available here.");
     EXPECT_EQ(reported(report, "no-webgl\tcanvas shown"), "false");
-    // Nothing of the program's ran, so nothing threw (but for the errors the driver provoked).
+    // Nothing of the program's ran, so nothing threw (but for the errors the driver provoked,
+    // and the console's controls).
     std::istringstream lines(report);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.rfind("log\tprovoked\t", 0) != 0) {
+        if (line.rfind("log\tprovoked\t", 0) != 0 && line.rfind("log\tcontrol ", 0) != 0) {
             EXPECT_EQ(line.find("uncaught"), std::string::npos) << line;
         }
     }
@@ -226,10 +248,11 @@ TEST_P(WebCanvas, ShowsTheDesktopPictureAtItsBackingSize)
 
     // The backing store: the attributes the page set, or the CSS size times the device pixel
     // ratio, within a device pixel; nothing to scroll, either way.
-    EXPECT_NEAR(cssWidth, layout.attributes ? 500 : layout.cssWidth, 0.01);
-    EXPECT_NEAR(cssHeight, layout.attributes ? 500 : layout.cssHeight, 0.01);
-    EXPECT_NEAR(width, layout.cssWidth * (layout.attributes ? 1 : layout.ratio), 1.0);
-    EXPECT_NEAR(height, layout.cssHeight * (layout.attributes ? 1 : layout.ratio), 1.0);
+    const bool attributes = layout.attributesWidth > 0;
+    EXPECT_NEAR(cssWidth, layout.cssWidth, 0.01);
+    EXPECT_NEAR(cssHeight, layout.cssHeight, 0.01);
+    EXPECT_NEAR(width, attributes ? layout.attributesWidth : layout.cssWidth * layout.ratio, 1.0);
+    EXPECT_NEAR(height, attributes ? layout.attributesHeight : layout.cssHeight * layout.ratio, 1.0);
     if (layout.viewportWidth != 0) {
         EXPECT_EQ(viewportWidth, layout.viewportWidth);
     }

@@ -1,8 +1,9 @@
 // A small client of the W3C WebDriver protocol over HTTP, for WebKitGTK's WebKitWebDriver, which
-// speaks neither WebDriver BiDi nor Chrome's protocol. The driver is started on a free port of
-// 127.0.0.1 and stopped, by its process id, with the session.
+// speaks neither WebDriver BiDi nor Chrome's protocol. The driver binds a port of 127.0.0.1 that
+// the kernel chooses, so that no other process can take it first, and is stopped, by its process
+// id, with the session.
 import { spawn } from 'node:child_process';
-import net from 'node:net';
+import fs from 'node:fs';
 
 // Ends a child process by its id and waits until it has ended.
 export function stop(child) {
@@ -12,25 +13,62 @@ export function stop(child) {
   return ended;
 }
 
-// A free TCP port on 127.0.0.1.
-function freePort() {
+// The TCP port that the process listens on, or 0 while it listens on none: its sockets, found
+// among the listening sockets (state 0A) of its network namespace.
+function listeningPort(pid) {
+  const sockets = new Set();
+  for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      const inode = /^socket:\[(\d+)\]$/.exec(fs.readlinkSync(`/proc/${pid}/fd/${fd}`));
+      if (inode) sockets.add(inode[1]);
+    } catch {
+      // closed meanwhile
+    }
+  }
+  for (const table of ['tcp', 'tcp6']) {
+    for (const row of fs.readFileSync(`/proc/${pid}/net/${table}`, 'utf8').trim().split('\n').slice(1)) {
+      const fields = row.trim().split(/\s+/);
+      if (fields[3] === '0A' && sockets.has(fields[9])) return Number.parseInt(fields[1].split(':')[1], 16);
+    }
+  }
+  return 0;
+}
+
+// Resolves to the port the driver listens on once it listens, looking every 10 ms (the kernel
+// tells nobody of a socket that starts to listen); rejects if the driver ends first, or does not
+// listen within boundMs.
+function portOf(driver, boundMs) {
+  const deadline = Date.now() + boundMs;
   return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.on('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
+    const look = () => {
+      let port = 0;
+      try {
+        port = listeningPort(driver.pid);
+      } catch {
+        // the driver has ended; said below
+      }
+      if (port !== 0) resolve(port);
+      else if (driver.exitCode !== null || driver.signalCode !== null) reject(new Error('it ended'));
+      else if (Date.now() > deadline) reject(new Error(`it listened on no port within ${boundMs / 1000} s`));
+      else setTimeout(look, 10);
+    };
+    look();
   });
 }
 
 // Starts the driver program with the environment given, and a session with the capabilities
 // given; resolves to an object with the session's commands.
 export async function startSession(driverPath, capabilities, env) {
-  const port = await freePort();
-  const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const driver = spawn(driverPath, ['--port=0'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let driverErrors = '';
   driver.stderr.on('data', (chunk) => { driverErrors += chunk; });
+  let port;
+  try {
+    port = await portOf(driver, 20000);
+  } catch (error) {
+    await stop(driver);
+    throw new Error(`${driverPath} did not start: ${driverErrors.trim() || error.message}`);
+  }
   const base = `http://127.0.0.1:${port}`;
 
   // One WebDriver command: its value, or an error that names the command and says what the
@@ -52,20 +90,6 @@ export async function startSession(driverPath, capabilities, env) {
     return answer.value;
   }
 
-  // The driver listens once its status answers.
-  const deadline = Date.now() + 20000;
-  for (;;) {
-    try {
-      await command('GET', '/status');
-      break;
-    } catch (error) {
-      if (Date.now() > deadline || driver.exitCode !== null) {
-        await stop(driver);
-        throw new Error(`${driverPath} did not start: ${driverErrors.trim() || error.message}`);
-      }
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  }
   let session;
   try {
     session = await command('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
