@@ -311,4 +311,46 @@ TEST(Harness, AWindowThatIsGoneReadsAsNotThere)
     EXPECT_NONFATAL_FAILURE(unmapMissingWindow(), "X error BadWindow");
 }
 
+// What the screenshot tool takes for a picture: a window painted in more than one colour. One
+// that shows only its background, as a window does before its program paints it, is none.
+struct PaintedWindow {
+    const char *name;
+    bool painted;  // a grey square drawn on white, or the black background alone
+    int wantWidth; // the width of the picture read, 0 for none
+};
+
+void PrintTo(const PaintedWindow &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PictureOfAWindow : public ::testing::TestWithParam<PaintedWindow> {};
+
+TEST_P(PictureOfAWindow, IsTakenOnlyOnceTheWindowShowsMoreThanOneColour)
+{
+    Display *display = glXGetCurrentDisplay();
+    const int screen = DefaultScreen(display);
+    const Window window =
+        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 40, 40, 0, 0, BlackPixel(display, screen));
+    XMapWindow(display, window);
+    if (GetParam().painted) {
+        GC gc = XCreateGC(display, window, 0, nullptr);
+        XSetForeground(display, gc, WhitePixel(display, screen));
+        XFillRectangle(display, window, gc, 0, 0, 40, 40);
+        XSetForeground(display, gc, BlackPixel(display, screen));
+        XFillRectangle(display, window, gc, 10, 10, 20, 20);
+        XFreeGC(display, gc);
+    }
+    XSync(display, False);
+    // Nothing more is drawn: an unpainted window is waited for until the bound, half a second.
+    EXPECT_EQ(waitForPicture(display, window, 40, 40, 500).width, GetParam().wantWidth);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, PictureOfAWindow,
+                         ::testing::Values(PaintedWindow{"BackgroundAlone", false, 0},
+                                           PaintedWindow{"SquareOnWhite", true, 40}),
+                         [](const ::testing::TestParamInfo<PaintedWindow> &p) { return std::string(p.param.name); });
+
 } // namespace

@@ -573,9 +573,9 @@ Image waitForDrawing(Display *display, Window window, const std::function<bool(c
 
 Image waitForPicture(Display *display, Window window, int width, int height, int timeoutMs)
 {
-    const Image picture = waitForDrawing(
-        display, window,
-        [&](const Image &read) { return read.width == width && read.height == height && showsAPicture(read); },
-        timeoutMs);
-    return picture.width == width && picture.height == height ? picture : Image{};
+    const auto isPicture = [&](const Image &read) {
+        return read.width == width && read.height == height && showsAPicture(read);
+    };
+    const Image picture = waitForDrawing(display, window, isPicture, timeoutMs);
+    return isPicture(picture) ? picture : Image{};
 }

@@ -94,5 +94,6 @@ Image waitForDrawing(Display *display, Window window, const std::function<bool(c
 // Waits up to timeoutMs until the window is width x height and its program has drawn a picture
 // on it: more than one colour, as a window does not show before it is first painted, with
 // nothing drawn while it was read. A program that draws with OpenGL puts each finished frame on
-// the window at once. Returns that read, empty if the window never got that size.
+// the window at once. Returns that read, or an empty image if there was none in time: a window
+// never painted is no picture of it.
 Image waitForPicture(Display *display, Window window, int width, int height, int timeoutMs);
