@@ -29,12 +29,14 @@ stop() {
     "$wineserver" -w
 }
 
-# Starts the prefix's server, to stay until it is ended. It outlives this script and must not
-# hold its output open, which the tests' runner reads to its end: it writes to a log in the
-# prefix.
+# Starts the prefix's server, to stay until it is ended, and Wine's own services on it (services,
+# plugplay, winedevice), which stay with it. They outlive this script and must not hold its
+# output open, which the tests' runner reads to its end: they write to a log in the prefix.
+# Started by a test's first program instead, the services would hold that test's output open,
+# and its runner would wait for them until the test timed out.
 start() {
     log=$WINEPREFIX/wine_server.log
-    if ! "$wineserver" -p </dev/null >"$log" 2>&1; then
+    if ! { "$wineserver" -p && "$wine" "$wineboot"; } </dev/null >"$log" 2>&1; then
         cat "$log" >&2
         exit 1
     fi
