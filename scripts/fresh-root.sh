@@ -161,7 +161,13 @@ installed_picture_is_golden() {
 # the run command and the installed program's screenshots pass on what the program says, and
 # the test command fails on it.
 no_x_errors() {
-    ! grep -s -H -i "X error" "$logs"/{run-command,install-to-prefix,install-package,test-command}.log
+    local log status=0 ran=()
+    for log in "$logs"/{run-command,install-to-prefix,install-package,test-command}.log; do
+        [ -f "$log" ] && ran+=("$log")
+    done
+    # grep finds a line (0), none (1), or cannot read a log (2): only none passes.
+    grep -H -i "X error" "${ran[@]}" || status=$?
+    [ "$status" -eq 1 ]
 }
 
 failed=0
