@@ -26,6 +26,19 @@ std::string programPath()
     return programUnderTest(ROSETTE_PATH);
 }
 
+// A line that Xlib prints when the X server refuses a request, and a shell script that prints it,
+// then runs the program given as the shell's $0: a program that drew the right picture, but said
+// that the X server refused one of its requests.
+const std::string xErrorLine = "X Error of failed request:  BadWindow (invalid Window parameter)";
+const std::string printAnXErrorThenRun = "echo '" + xErrorLine + "' >&2; exec \"$0\"";
+
+// The text of the file at path.
+std::string textOf(const std::string &path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Each test gets its own X server and starts the program on it.
 class Program : public ProgramFixture {
 protected:
@@ -141,13 +154,10 @@ TEST_F(Program, IsFoundDrawnAndClosedAmongWindowsThatComeAndGo)
 
 TEST_F(Program, FailsTheTestWhenItPrintsAnXError)
 {
-    // The program drew the right picture, but said that the X server refused a request.
-    const std::string line = "X Error of failed request:  BadWindow (invalid Window parameter)";
-    const Window window =
-        ProgramFixture::launch({"/bin/sh", "-c", "echo '" + line + "' >&2; exec \"$0\"", programPath()}, {});
+    const Window window = ProgramFixture::launch({"/bin/sh", "-c", printAnXErrorThenRun, programPath()}, {});
     ASSERT_NE(window, 0u);
     expectRosette(waitForRosette(window, 500, 500), 500, 500);
-    EXPECT_NONFATAL_FAILURE(expectNoXErrors(), "the program printed an X error: " + line);
+    EXPECT_NONFATAL_FAILURE(expectNoXErrors(), "the program printed an X error: " + xErrorLine);
     // The check is proven; the teardown need not fail the test for the same line again.
     killProgram(program_);
     program_ = -1;
@@ -222,13 +232,6 @@ int runTool(const std::string &tool, const std::vector<std::string> &args, const
     return WEXITSTATUS(status);
 }
 
-// The text of the file at path.
-std::string textOf(const std::string &path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The screenshot tool's picture of the window of program, run with args; empty, with a test
 // failure, if it saved none. What the tool wrote to its standard error goes to *errors.
 Image screenshotOf(const std::string &program, const std::vector<std::string> &args = {}, std::string *errors = nullptr)
@@ -272,10 +275,9 @@ TEST(Screenshot, TakesThePictureAmongWindowsThatComeAndGo)
 
 TEST(Screenshot, PassesWhatTheProgramSaysOnToItsUser)
 {
-    const std::string line = "X Error of failed request:  BadWindow (invalid Window parameter)";
     std::string errors;
-    screenshotOf("/bin/sh", {"-c", "echo '" + line + "' >&2; exec '" + programPath() + "'"}, &errors);
-    EXPECT_NE(errors.find(line), std::string::npos) << "the tool said: " << errors;
+    screenshotOf("/bin/sh", {"-c", printAnXErrorThenRun, programPath()}, &errors);
+    EXPECT_NE(errors.find(xErrorLine), std::string::npos) << "the tool said: " << errors;
 }
 
 TEST(Screenshot, WaitsForAWindowThatIsPaintedLate)
@@ -326,8 +328,7 @@ TEST_P(SamePng, JudgesThePixelsAndNamesTheFirstThatDiffers)
 
     const std::string errorPath = stem + "-stderr";
     const int status = runTool(SAMEPNG_PATH, {stem + "-actual.png", stem + "-reference.png"}, errorPath);
-    std::ifstream in(errorPath);
-    const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string message = textOf(errorPath);
     for (const char *suffix : {"-reference.png", "-actual.png", "-stderr"}) {
         std::remove((stem + suffix).c_str());
     }
