@@ -1,8 +1,9 @@
 // The browser build's fixed-function layer (platform/web), compiled here with its calls renamed
 // webGl... and webGluLookAt, against the desktop's GL and GLU in a window of the program's on a
-// private X server: after the same calls, both hold the same matrices, bit for bit. The program's
-// own reshapeView and displayFigure are compiled here a second time, with their matrix and
-// immediate-mode calls renamed both..., which this file makes on the desktop and in the layer.
+// private X server: after the same calls, both hold the same matrices, bit for bit (on arm64, to
+// the last bits: see allowedUlps). The program's own reshapeView and displayFigure are compiled
+// here a second time, with their matrix and immediate-mode calls renamed both..., which this file
+// makes on the desktop and in the layer.
 #include "figure/figure.h"
 #include "fixed_function.h"
 #include "glwindow.h"
@@ -13,6 +14,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -56,12 +59,31 @@ Matrix desktopMatrix(GLenum mode)
     return m;
 }
 
-// Where two matrices differ, element by element, bit for bit; empty where they are the same.
+// How far apart the desktop's matrices may be from the layer's, in units in the last place. The
+// layer, like WebAssembly, rounds every product and every sum. On x86-64, Debian's Mesa and GLU do
+// too, and the matrices are the same bit for bit. On arm64 they are compiled to fuse a product and
+// a sum into one operation with one rounding, so an element may differ in its last bits: by a
+// few units, more where a sum cancels most of its terms, as in the last column of a camera.
+#if defined(__aarch64__)
+constexpr std::int64_t allowedUlps = 8;
+#else
+constexpr std::int64_t allowedUlps = 0;
+#endif
+
+// A float's place among all floats in order, so that neighbours are one apart.
+std::int64_t placeOf(GLfloat value)
+{
+    std::int32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits < 0 ? -static_cast<std::int64_t>(bits & 0x7fffffff) : static_cast<std::int64_t>(bits);
+}
+
+// Where two matrices differ, element by element, by more than allowedUlps; empty where they do not.
 std::string differences(const Matrix &web, const Matrix &expected)
 {
     std::string text;
     for (std::size_t i = 0; i < 16; ++i) {
-        if (std::memcmp(&web[i], &expected[i], sizeof(GLfloat)) != 0) {
+        if (std::llabs(placeOf(web[i]) - placeOf(expected[i])) > allowedUlps) {
             std::ostringstream line;
             line.precision(9);
             line << "\n  row " << i % 4 << ", column " << i / 4 << ": layer " << web[i] << ", desktop " << expected[i]
