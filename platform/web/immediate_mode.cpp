@@ -12,17 +12,27 @@ namespace {
 
 // The vertex shader multiplies each vertex by the matrix, column by column as the desktop's
 // fixed-function pipeline does, and draws it as one pixel; the fragment shader gives it the colour.
-const GLchar *const vertexShader = "attribute vec3 vertex;\n"
-                                   "uniform mat4 transform;\n"
-                                   "void main() {\n"
-                                   "  gl_Position = transform * vec4(vertex, 1.0);\n"
-                                   "  gl_PointSize = 1.0;\n"
-                                   "}\n";
-const GLchar *const fragmentShader = "precision mediump float;\n"
-                                     "uniform vec4 colour;\n"
-                                     "void main() {\n"
-                                     "  gl_FragColor = colour;\n"
-                                     "}\n";
+// The matrix and the colour are vertex attributes that stay the same for every vertex, which
+// WebGL keeps without an array: plainer than uniforms, which need their locations looked up.
+const GLchar *const vertexShader = "attribute vec3 vertex;"
+                                   "attribute vec4 column0, column1, column2, column3, colour;"
+                                   "varying vec4 pointColour;"
+                                   "void main() {"
+                                   "gl_Position = mat4(column0, column1, column2, column3) * vec4(vertex, 1.0);"
+                                   "gl_PointSize = 1.0;"
+                                   "pointColour = colour;"
+                                   "}";
+const GLchar *const fragmentShader = "precision mediump float;"
+                                     "varying vec4 pointColour;"
+                                     "void main() {"
+                                     "gl_FragColor = pointColour;"
+                                     "}";
+
+// The attributes' numbers: the vertex's coordinates, the matrix's columns, and the colour.
+const GLchar *const attributeNames[] = {"vertex", "column0", "column1", "column2", "column3", "colour"};
+constexpr GLuint vertexAttribute = 0;
+constexpr GLuint firstColumnAttribute = 1;
+constexpr GLuint colourAttribute = 5;
 
 // The most vertices sent to WebGL at once: 3 MiB of coordinates, room for the program's 159,092.
 constexpr std::size_t batchVertices = 1 << 18;
@@ -36,8 +46,6 @@ struct ImmediateState {
     std::size_t count = 0;
     GLuint program = 0;
     GLuint buffer = 0;
-    GLint transform = -1;
-    GLint colourUniform = -1;
 };
 
 ImmediateState &immediateState()
@@ -61,21 +69,21 @@ GLuint compiledShader(GLenum type, const GLchar *source)
     return shader;
 }
 
-// The program, its uniforms and the buffer, once; the vertex attribute stays bound to the buffer.
+// The program and the buffer, once; the vertices' attribute stays bound to the buffer.
 void prepareDrawing(ImmediateState &state)
 {
     state.program = glCreateProgram();
     glAttachShader(state.program, compiledShader(GL_VERTEX_SHADER, vertexShader));
     glAttachShader(state.program, compiledShader(GL_FRAGMENT_SHADER, fragmentShader));
-    glBindAttribLocation(state.program, 0, "vertex");
+    for (GLuint i = 0; i < 6; ++i) {
+        glBindAttribLocation(state.program, i, attributeNames[i]);
+    }
     glLinkProgram(state.program);
     glUseProgram(state.program);
-    state.transform = glGetUniformLocation(state.program, "transform");
-    state.colourUniform = glGetUniformLocation(state.program, "colour");
     glGenBuffers(1, &state.buffer);
     glBindBuffer(GL_ARRAY_BUFFER, state.buffer);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(vertexAttribute, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(vertexAttribute);
 }
 
 // Sends the points gathered so far to WebGL and draws them, under the current matrices.
@@ -85,8 +93,10 @@ void drawBatch(ImmediateState &state)
         prepareDrawing(state);
     }
     const Matrix transform = currentTransform();
-    glUniformMatrix4fv(state.transform, 1, GL_FALSE, transform.data());
-    glUniform4fv(state.colourUniform, 1, state.colour.data());
+    for (GLuint column = 0; column < 4; ++column) {
+        glVertexAttrib4fv(firstColumnAttribute + column, &transform[4 * column]);
+    }
+    glVertexAttrib4fv(colourAttribute, state.colour.data());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(state.count * sizeof(GLfloat)), batchCoordinates().data(),
                  GL_STREAM_DRAW);
     glDrawArrays(state.mode, 0, static_cast<GLsizei>(state.count / 3));
