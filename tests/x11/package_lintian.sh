@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package and has Debian's own checker look at it: no errors and no warnings
-# may be reported (informational notes are shown, not counted).
-#   tests/package_lintian.sh BUILD_DIR
+# Has Debian's own checker look at the Debian package (made by package_build.sh into
+# PACKAGE_DIR): no errors and no warnings may be reported (informational notes are shown, not
+# counted).
+#   tests/package_lintian.sh PACKAGE_DIR
 set -euo pipefail
-build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+package_dir=$1
 
 if ! command -v lintian >/dev/null; then
     echo "FAILED: lintian was not found: install the Debian package 'lintian'" >&2
     exit 1
 fi
-(cd "$build" && cpack -G DEB -B "$work" >/dev/null)
-deb=$(find "$work" -maxdepth 1 -name 'rosette_*.deb' | head -n 1)
-[ -n "$deb" ] || { echo "FAILED: cpack made no Debian package" >&2; exit 1; }
+deb=$(find "$package_dir" -maxdepth 1 -name 'rosette_*.deb' | head -n 1)
+[ -n "$deb" ] || { echo "FAILED: no Debian package in $package_dir (the fixture package_is_built makes it)" >&2; exit 1; }
 
 # lintian warns that it runs as root, which is how the tests run in CI; that is no finding.
 echo "$(lintian --version): $(basename "$deb")"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the program with cmake --install and as a Debian package into temporary roots, then
-# starts the packaged program on a virtual X server and checks its window and picture.
-#   tests/package_test.sh BUILD_DIR PROGRAM_TEST
+# Installs the program with cmake --install and as a Debian package (made by package_build.sh
+# into PACKAGE_DIR) into temporary roots, then starts the packaged program on a virtual X server
+# and checks its window and picture.
+#   tests/package_test.sh BUILD_DIR PACKAGE_DIR PROGRAM_TEST
 set -euo pipefail
 build=$1
-program_test=$2
+package_dir=$2
+program_test=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,9 +19,8 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ -x "$work/prefix/bin/rosette" ] || fail "cmake --install did not put an executable rosette into bin/"
 echo "cmake --install: bin/rosette"
 
-(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
-deb=$(find "$work/package" -maxdepth 1 -name 'rosette_*.deb' | head -n 1)
-[ -n "$deb" ] || fail "cpack made no Debian package"
+deb=$(find "$package_dir" -maxdepth 1 -name 'rosette_*.deb' | head -n 1)
+[ -n "$deb" ] || fail "no Debian package in $package_dir (the fixture package_is_built makes it)"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package: $(basename "$deb"), Depends: $depends"
 for library in libglx0 libopengl0 libglu1-mesa libglut; do
