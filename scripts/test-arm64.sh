@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the program and its tests for Debian arm64 (build-arm64/) and tests them on this
 # machine under QEMU, after checking that deps.sh, on a machine with libraries of both
-# architectures, finds everything present: every test of the native suite but two, the vertex digest among them; a
+# architectures, finds everything present (tests/scripts/deps_test.sh): every test of the native
+# suite but two, the vertex digest among them; a
 # screenshot of the arm64 rosette, which must equal docs/rosette.png pixel for pixel; and the arm64
 # Debian package, which must be labelled arm64 (lintian's check of it runs with the suite).
 # Installs what is missing (scripts/deps.sh --arm64 says what that can upgrade first) and
@@ -19,19 +20,7 @@ scripts/qemu-binfmt.sh aarch64
 # With both architectures' libraries installed, the package checks must find everything present:
 # apt-get, shadowed here by a stand-in that notes any call, must not be run at all.
 echo "== deps.sh on this machine, with amd64 and arm64 libraries: nothing to install or refresh"
-stand_in=$(mktemp -d)
-trap 'rm -rf "$stand_in"' EXIT
-printf '#!/bin/sh\necho "apt-get $*" >>"%s/calls"\nexit 1\n' "$stand_in" >"$stand_in/apt-get"
-chmod +x "$stand_in/apt-get"
-for options in "" --headless --arm64; do
-    PATH="$stand_in:$PATH" scripts/deps.sh $options
-done
-if [ -e "$stand_in/calls" ]; then
-    echo "FAILED: deps.sh would install or refresh packages that are present:" >&2
-    cat "$stand_in/calls" >&2
-    exit 1
-fi
-echo "deps.sh, deps.sh --headless and deps.sh --arm64 find everything present"
+tests/scripts/deps_test.sh "" --headless --arm64
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset arm64
