@@ -7,8 +7,10 @@
 #              each run, unless --keep-prefix keeps the one the first run made
 #     web      the figure tests under Node.js, then the page in Chromium, Firefox and WebKitGTK
 #     arm64    the arm64 build's tests under QEMU
-# The platform is built once first. Every test that draws starts its own X server, and every
-# browser gets a new profile, on each run. stress-ng (Debian: stress-ng) keeps both cores busy
+# The platform is built once first, by its own test script (--build-only). Each run is a whole
+# run of the suite from a fresh state (a new Wine prefix, say), which ctest --repeat, repeating
+# each test on its own within one run, does not give. Every test that draws starts its own X
+# server, and every browser gets a new profile, on each run. stress-ng (Debian: stress-ng) keeps both cores busy
 # beside the tests and is stopped, by its process id, however the script ends. The log of each
 # failed run is kept in build-repeat/. Ends with the line "runs: N passed, N failed", and fails when
 # any run did.
@@ -26,26 +28,13 @@ platform=$1 runs=$2 keep_prefix=false
 [ "${3:-}" = --keep-prefix ] && keep_prefix=true
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-# Builds the platform as its own script does, without running its tests.
+# Builds the platform with its own test script, which stops once all is built.
 build() {
     case "$platform" in
-        native)
-            scripts/deps.sh --tests
-            cmake --preset default -DBUILD_TESTING=ON -DROSETTE_WERROR=ON >/dev/null
-            cmake --build --preset default ;;
-        windows)
-            scripts/build-windows.sh
-            cmake --preset windows-on-wine >/dev/null
-            cmake --build --preset windows-on-wine ;;
-        web)
-            scripts/build-web.sh
-            cmake --preset web-in-browsers >/dev/null
-            cmake --build --preset web-in-browsers ;;
-        arm64)
-            scripts/deps.sh --arm64
-            scripts/qemu-binfmt.sh aarch64
-            cmake --preset arm64 >/dev/null
-            cmake --build --preset arm64 ;;
+        native) scripts/test.sh --build-only ;;
+        windows) scripts/test-windows.sh --build-only ;;
+        web) scripts/test-web.sh --build-only ;;
+        arm64) scripts/test-arm64.sh --build-only ;;
         *) usage ;;
     esac
 }

@@ -14,6 +14,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# With --build-only, it stops once everything is built (scripts/repeat.sh builds so).
+build_only=false
+case "${1:-}" in
+    "") ;;
+    --build-only) build_only=true ;;
+    *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
+esac
+
 scripts/deps.sh --arm64
 scripts/qemu-binfmt.sh aarch64
 
@@ -23,6 +31,11 @@ echo "== deps.sh on this machine, with amd64 and arm64 libraries: nothing to ins
 tests/scripts/deps_test.sh "" --headless --arm64
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+if [ "$build_only" = true ]; then
+    cmake --preset arm64 >/dev/null
+    cmake --build --preset arm64
+    exit 0
+fi
 cmake --workflow --preset arm64
 
 echo "== the arm64 rosette's picture against docs/rosette.png"

@@ -9,6 +9,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# With --build-only, it stops once everything is built (scripts/repeat.sh builds so).
+build_only=false
+case "${1:-}" in
+    "") ;;
+    --build-only) build_only=true ;;
+    *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
+esac
+
 scripts/build-web.sh
+if [ "$build_only" = true ]; then
+    cmake --preset web-in-browsers >/dev/null
+    cmake --build --preset web-in-browsers
+    exit 0
+fi
 ctest --preset web
 cmake --workflow --preset web-in-browsers

@@ -5,6 +5,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# With --build-only, it stops once everything is built (scripts/repeat.sh builds so).
+build_only=false
+case "${1:-}" in
+    "") ;;
+    --build-only) build_only=true ;;
+    *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
+esac
+
 scripts/build-windows.sh
+if [ "$build_only" = true ]; then
+    cmake --preset windows-on-wine >/dev/null
+    cmake --build --preset windows-on-wine
+    exit 0
+fi
 ctest --preset windows
 cmake --workflow --preset windows-on-wine

@@ -9,12 +9,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# With --build-only, it stops once everything is built (scripts/repeat.sh builds so).
+build_only=false
+case "${1:-}" in
+    "") ;;
+    --build-only) build_only=true ;;
+    *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
+esac
+
 scripts/deps.sh --tests
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 echo "== build"
 cmake --preset default -DBUILD_TESTING=ON -DROSETTE_WERROR=ON >/dev/null
 cmake --build --preset default
+if [ "$build_only" = true ]; then exit 0; fi
 
 echo "== static checks"
 scripts/check.sh build
