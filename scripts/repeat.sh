@@ -10,10 +10,10 @@
 # The platform is built once first, by its own test script (--build-only). Each run is a whole
 # run of the suite from a fresh state (a new Wine prefix, say), which ctest --repeat, repeating
 # each test on its own within one run, does not give. Every test that draws starts its own X
-# server, and every browser gets a new profile, on each run. stress-ng (Debian: stress-ng) keeps both cores busy
-# beside the tests and is stopped, by its process id, however the script ends. The log of each
-# failed run is kept in build-repeat/. Ends with the line "runs: N passed, N failed", and fails when
-# any run did.
+# server, and every browser gets a new profile, on each run. stress-ng (Debian: stress-ng) keeps
+# both cores busy beside the tests and is stopped, by its process id, however the script ends. The
+# log of each failed run is kept in build-repeat/. Ends with the line "runs: N passed, N failed",
+# and fails when any run did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

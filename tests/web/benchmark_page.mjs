@@ -261,21 +261,23 @@ try {
     if (earlierDir) console.log(`first complete picture, ${name}: ${(medians[0] / medians[1]).toFixed(2)} times the earlier page's`);
   }
 
-  // The repaints of the page and of the reference beside it, in turn.
+  // The repaints of each page and of the reference beside it, in turn.
   await page.emulateNetworkConditions(null);
-  await page.goto(pageUrl(servers[0]));
-  if (!(await page.evaluate(drawnCanvas, null, 20000)).drawn) throw new Error('the page did not draw its picture');
-  await page.evaluate(framesRendered, 3);
-  await page.evaluate(showReference);
-  await page.evaluate(repaintTimes, warmUp, 10000);
-  const times = await page.evaluate(repaintTimes, repaints, 10000);
-  const drawn = await page.evaluate(pointsShown);
-  if (Math.abs(drawn.reference - drawn.canvas) > 0.02 * drawn.canvas) {
-    throw new Error(`the reference shows ${drawn.reference} pixels of points, the page ${drawn.canvas}`);
+  for (const [i, server] of servers.entries()) {
+    await page.goto(pageUrl(server));
+    if (!(await page.evaluate(drawnCanvas, null, 20000)).drawn) throw new Error(`the page of ${builds[i]} did not draw its picture`);
+    await page.evaluate(framesRendered, 3);
+    await page.evaluate(showReference);
+    await page.evaluate(repaintTimes, warmUp, 10000);
+    const times = await page.evaluate(repaintTimes, repaints, 10000);
+    const drawn = await page.evaluate(pointsShown);
+    if (Math.abs(drawn.reference - drawn.canvas) > 0.02 * drawn.canvas) {
+      throw new Error(`the reference shows ${drawn.reference} pixels of points, the page of ${builds[i]} ${drawn.canvas}`);
+    }
+    const [pageMedian, referenceMedian] = [median(times.canvas), median(times.reference)];
+    console.log(`repaint, glClear to glFlush, ${builds[i]}: median of ${repaints}: the page ${pageMedian.toFixed(1)} ms, ` +
+      `plain WebGL beside it ${referenceMedian.toFixed(1)} ms, ratio ${(pageMedian / referenceMedian).toFixed(2)}`);
   }
-  const [pageMedian, referenceMedian] = [median(times.canvas), median(times.reference)];
-  console.log(`repaint, glClear to glFlush, median of ${repaints}: the page ${pageMedian.toFixed(1)} ms, ` +
-    `plain WebGL ${referenceMedian.toFixed(1)} ms, ratio ${(pageMedian / referenceMedian).toFixed(2)}`);
 } catch (error) {
   console.error(`cannot time the page: ${error.message}`);
   process.exitCode = 1;
