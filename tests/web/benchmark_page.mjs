@@ -97,6 +97,8 @@ async function repaintTimes(count, boundMs) {
 }
 
 // In the page: how many pixels that are not white the program's canvas and the reference's show.
+// (A function run in the page is sent there alone, so it reads the canvases itself, as
+// in_page.mjs's drawnCanvas does.)
 function pointsShown() {
   const shown = {};
   for (const id of ['canvas', 'reference']) {
