@@ -29,7 +29,7 @@ const GLchar *const fragmentShader = "precision mediump float;"
                                      "}";
 
 // The attributes' numbers: the vertex's coordinates, the matrix's columns, and the colour.
-const GLchar *const attributeNames[] = {"vertex", "column0", "column1", "column2", "column3", "colour"};
+const std::array<const GLchar *, 6> attributeNames = {"vertex", "column0", "column1", "column2", "column3", "colour"};
 constexpr GLuint vertexAttribute = 0;
 constexpr GLuint firstColumnAttribute = 1;
 constexpr GLuint colourAttribute = 5;
@@ -75,8 +75,8 @@ void prepareDrawing(ImmediateState &state)
     state.program = glCreateProgram();
     glAttachShader(state.program, compiledShader(GL_VERTEX_SHADER, vertexShader));
     glAttachShader(state.program, compiledShader(GL_FRAGMENT_SHADER, fragmentShader));
-    for (GLuint i = 0; i < 6; ++i) {
-        glBindAttribLocation(state.program, i, attributeNames[i]);
+    for (std::size_t i = 0; i < attributeNames.size(); ++i) {
+        glBindAttribLocation(state.program, static_cast<GLuint>(i), attributeNames[i]);
     }
     glLinkProgram(state.program);
     glUseProgram(state.program);
@@ -93,8 +93,8 @@ void drawBatch(ImmediateState &state)
         prepareDrawing(state);
     }
     const Matrix transform = currentTransform();
-    for (GLuint column = 0; column < 4; ++column) {
-        glVertexAttrib4fv(firstColumnAttribute + column, &transform[4 * column]);
+    for (std::size_t column = 0; column < 4; ++column) {
+        glVertexAttrib4fv(firstColumnAttribute + static_cast<GLuint>(column), &transform[4 * column]);
     }
     glVertexAttrib4fv(colourAttribute, state.colour.data());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(state.count * sizeof(GLfloat)), batchCoordinates().data(),
