@@ -37,6 +37,10 @@ constexpr GLuint colourAttribute = 5;
 // The most vertices sent to WebGL at once: 3 MiB of coordinates, room for the program's 159,092.
 constexpr std::size_t batchVertices = 1 << 18;
 
+// The batch's coordinates, three to a vertex.
+constexpr std::size_t batchCoordinateCount = 3 * batchVertices;
+using BatchCoordinates = std::array<GLfloat, batchCoordinateCount>;
+
 // The state of immediate mode in the one context: the colour and the batch being gathered, and
 // the WebGL objects it is drawn with, made at the first glEnd.
 struct ImmediateState {
@@ -55,9 +59,9 @@ ImmediateState &immediateState()
 }
 
 // The batch's coordinates: zeros until written, so they take no room in the page.
-std::array<GLfloat, 3 * batchVertices> &batchCoordinates()
+BatchCoordinates &batchCoordinates()
 {
-    static std::array<GLfloat, 3 * batchVertices> coordinates;
+    static BatchCoordinates coordinates;
     return coordinates;
 }
 
@@ -127,7 +131,7 @@ void GLAPIENTRY glBegin(GLenum mode)
 void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
     ImmediateState &state = immediateState();
-    std::array<GLfloat, 3 *batchVertices> &coordinates = batchCoordinates();
+    BatchCoordinates &coordinates = batchCoordinates();
     if (state.count == coordinates.size()) {
         drawBatch(state);
     }
