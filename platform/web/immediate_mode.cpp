@@ -6,6 +6,10 @@
 #define GL_GLEXT_PROTOTYPES
 #include "fixed_function.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <array>
 #include <cstddef>
 
 namespace {

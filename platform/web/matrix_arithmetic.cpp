@@ -2,7 +2,11 @@
 // that the browser's points land where the desktop's do.
 #include "fixed_function.h"
 
+#include <GL/gl.h>
+
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 

@@ -4,8 +4,10 @@
 // unknown mode) changes nothing.
 #include "fixed_function.h"
 
+#include <GL/gl.h>
 #include <GL/glu.h> // IWYU pragma: keep (declares gluLookAt, defined here, with C linkage)
 
+#include <array>
 #include <cstddef>
 
 namespace {
