@@ -14,8 +14,8 @@
 
 namespace {
 
-// The vertex shader multiplies each vertex by the matrix, column by column as the desktop's
-// fixed-function pipeline does, and draws it as one pixel; the fragment shader gives it the colour.
+// The vertex shader multiplies each vertex by the matrix and draws it as one pixel; the fragment
+// shader gives it the colour.
 // The matrix and the colour are vertex attributes that stay the same for every vertex, which
 // WebGL keeps without an array: plainer than uniforms, which need their locations looked up.
 const GLchar *const vertexShader = "attribute vec3 vertex;"
