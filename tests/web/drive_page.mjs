@@ -141,10 +141,13 @@ async function settledCanvas(session, label, attributes = null) {
   return read;
 }
 
-// Starts Xvfb on a free display with a screen large enough for a window at twice the scale.
+// Starts Xvfb on a free display with a screen large enough for a window at twice the scale. With
+// -noreset the server stays up when its last client leaves: a reset refuses the browser that
+// connects next ("cannot open display"), which one browser's session after another's can meet.
 function startXvfb() {
   return new Promise((resolve, reject) => {
-    const xvfb = spawn(process.env.XVFB, ['-displayfd', '3', '-screen', '0', '2600x2600x24', '-nolisten', 'tcp'],
+    const xvfb = spawn(process.env.XVFB,
+      ['-displayfd', '3', '-screen', '0', '2600x2600x24', '-nolisten', 'tcp', '-noreset'],
       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     xvfb.on('error', (error) => reject(new Error(`cannot start Xvfb: ${error.message}`)));
     let number = '';

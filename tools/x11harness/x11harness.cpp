@@ -219,7 +219,8 @@ XvfbServer startXvfb(std::string *error)
         close(fds[0]);
         redirect(STDOUT_FILENO, "");
         redirect(STDERR_FILENO, "");
-        // With -displayfd the server picks a free display number and writes it to the pipe.
+        // With -displayfd the server picks a free display number and writes it to the pipe; with
+        // -noreset it stays up when its last client leaves, instead of refusing the next for a moment.
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset",
                static_cast<char *>(nullptr));
