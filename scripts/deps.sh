@@ -37,11 +37,11 @@ for option in "$@"; do
             node=nodejs npm=npm) ;;
         --arm64)
             foreign=arm64
-            packages+=(crossbuild-essential-arm64 qemu-user-static googletest xvfb dpkg-dev file lintian
+            packages+=(crossbuild-essential-arm64 qemu-user-static binfmt-support googletest xvfb dpkg-dev file lintian
                 "${cross_libraries[@]/%/:arm64}") ;;
         --reproducible) packages+=(git diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(debootstrap git) ;;
-        --qemu) packages+=(qemu-user-static) ;;
+        --qemu) packages+=(qemu-user-static binfmt-support) ;;
         --load) packages+=(stress-ng) ;;
         *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--arm64] [--reproducible] [--fresh-root] [--qemu] [--load]" >&2; exit 2 ;;
     esac

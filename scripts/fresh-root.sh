@@ -7,8 +7,8 @@
 #   scripts/fresh-root.sh [--keep] [--arch ARCH] [--run-command-only] RELEASE
 #     RELEASE             bookworm, trixie, ...
 #     --arch ARCH         a root of another architecture (arm64, say), run through QEMU's
-#                         user-mode emulator, which scripts/qemu-binfmt.sh registers with the
-#                         kernel where it is not; everything in it runs tens of times slower
+#                         user-mode emulator, whose handler Debian's binfmt-support enables in
+#                         the kernel where it is not; everything in it runs tens of times slower
 #     --run-command-only  only the run command and its screenshot
 #     --keep              keep the root for a look inside
 # Needs root and debootstrap. The bootstrapped base is cached in $ROSETTE_ROOT_CACHE (default
@@ -46,7 +46,8 @@ foreign=0
 if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
     foreign=1
     "$repo/scripts/deps.sh" --fresh-root --qemu
-    "$repo/scripts/qemu-binfmt.sh" "$(dpkg-architecture -a "$architecture" -q DEB_HOST_GNU_CPU 2>/dev/null)"
+    handler=qemu-$(dpkg-architecture -a "$architecture" -q DEB_HOST_GNU_CPU 2>/dev/null)
+    grep -q -x enabled "/proc/sys/fs/binfmt_misc/$handler" 2>/dev/null || update-binfmts --enable "$handler"
 else
     "$repo/scripts/deps.sh" --fresh-root
 fi

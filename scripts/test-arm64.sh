@@ -5,9 +5,10 @@
 # suite but two, the vertex digest among them; a
 # screenshot of the arm64 rosette, which must equal docs/rosette.png pixel for pixel; and the arm64
 # Debian package, which must be labelled arm64 (lintian's check of it runs with the suite).
-# Installs what is missing (scripts/deps.sh --arm64 says what that can upgrade first) and
-# registers QEMU with the kernel where it is not (scripts/qemu-binfmt.sh), since the tests start
-# the arm64 programs by path. Left out under emulation, where they run tens of times slower:
+# Installs what is missing (scripts/deps.sh --arm64 says what that can upgrade first) and, where
+# the kernel has no handler for arm64 programs, enables the one Debian's qemu-user-static ships,
+# through binfmt-support's update-binfmts, since the tests start the arm64 programs by path.
+# Left out under emulation, where they run tens of times slower:
 #   the soak, 2,000 repaints: about 17 minutes under QEMU against 45 s natively;
 #   the benchmark, whose timings would measure the emulator, not the program.
 # On an arm64 machine itself, scripts/test.sh runs both.
@@ -23,7 +24,7 @@ case "${1:-}" in
 esac
 
 scripts/deps.sh --arm64
-scripts/qemu-binfmt.sh aarch64
+grep -q -x enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null || update-binfmts --enable qemu-aarch64
 
 # With both architectures' libraries installed, the package checks must find everything present:
 # apt-get, shadowed here by a stand-in that notes any call, must not be run at all.
