@@ -1,9 +1,11 @@
-// A small client of the W3C WebDriver protocol over HTTP, for WebKitGTK's WebKitWebDriver, which
-// speaks neither WebDriver BiDi nor Chrome's protocol. The driver binds a port of 127.0.0.1 that
+// WebKitGTK's WebKitWebDriver, which speaks neither WebDriver BiDi nor Chrome's protocol, driven
+// through selenium-webdriver's W3C WebDriver client. The driver binds a port of 127.0.0.1 that
 // the kernel chooses, so that no other process can take it first, and is stopped, by its process
 // id, with the session.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import { WebDriver, error as webdriverErrors } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
 
 // Ends a child process by its id and waits until it has ended.
 export function stop(child) {
@@ -71,50 +73,45 @@ export async function startSession(driverPath, capabilities, env) {
   }
   const base = `http://127.0.0.1:${port}`;
 
-  // One WebDriver command: its value, or an error that names the command and says what the
-  // driver answered, or, where it gave no answer, what it wrote to its standard error.
-  async function command(method, path, body) {
-    let response;
+  // Runs one command of the session: its value, or an error that names the command and keeps
+  // what the driver answered, or, where it gave no answer, what it wrote to its standard error.
+  const withDriverErrors = async (name, run) => {
     try {
-      response = await fetch(base + path, {
-        method,
-        headers: { 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
+      return await run();
     } catch (error) {
-      throw new Error(`${method} ${path}${body?.url ? ` (${body.url})` : ''}: no answer from the driver ` +
-                      `(${error.cause?.message ?? error.message}); its standard error: ${driverErrors.trim()}`);
+      const unanswered = error instanceof webdriverErrors.WebDriverError ? '' :
+        `: no answer from the driver; its standard error: ${driverErrors.trim()}`;
+      throw new Error(`${name}: ${error.name}: ${error.message}${unanswered}`);
     }
-    const answer = await response.json();
-    if (!response.ok) throw new Error(`${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
-    return answer.value;
-  }
+  };
 
   let session;
   try {
-    session = await command('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
+    session = await withDriverErrors('new session', async () => {
+      const created = WebDriver.createSession(new Executor(new HttpClient(base)), capabilities);
+      await created.getSession();
+      return created;
+    });
   } catch (error) {
     await stop(driver);
     throw error;
   }
-  const at = `/session/${session.sessionId}`;
   let closed = false;
   return {
-    goto: (url) => command('POST', `${at}/url`, { url }),
+    goto: (url) => withDriverErrors(`open ${url}`, () => session.get(url)),
     // Runs fn(...args) in the page and resolves to what it returns (awaited where it is a promise).
-    evaluate: (fn, ...args) =>
-      command('POST', `${at}/execute/async`, {
-        script: `const done = arguments[arguments.length - 1];
-                 Promise.resolve((${fn}).apply(null, Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e) }));`,
-        args,
-      }),
-    setWindowSize: (width, height) => command('POST', `${at}/window/rect`, { width, height }),
+    evaluate: (fn, ...args) => withDriverErrors(`run ${fn.name || 'a script'}`, () => session.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve((${fn}).apply(null, Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e) }));`,
+      ...args)),
+    setWindowSize: (width, height) =>
+      withDriverErrors('set the window size', () => session.manage().window().setRect({ width, height })),
     // Ends the session, which closes the browser, then the driver; once.
     async close() {
       if (closed) return;
       closed = true;
       try {
-        await command('DELETE', at);
+        await withDriverErrors('end the session', () => session.quit());
       } finally {
         await stop(driver);
       }
