@@ -8,9 +8,17 @@
 # is) and built as a static library inside build-windows/freeglut/. The Windows tests are built
 # too; run them with scripts/test-windows.sh. Installs only what is missing, and does nothing
 # that is already done.
+# With --fetch-only, it stops once freeglut's sources are in place (scripts/check-reproducible.sh
+# fetches them so, outside the builds it compares).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+fetch_only=false
+case "${1:-}" in
+    "") ;;
+    --fetch-only) fetch_only=true ;;
+    *) echo "usage: $0 [--fetch-only]" >&2; exit 2 ;;
+esac
 scripts/deps.sh --windows
 
 build=$PWD/build-windows
@@ -47,8 +55,10 @@ build_freeglut() {
 
 if [ ! -f "$freeglut/prefix/lib/libglut.a" ]; then
     compgen -G "$freeglut/src/freeglut-*/CMakeLists.txt" >/dev/null || fetch_freeglut
+    [ "$fetch_only" = true ] && exit 0
     build_freeglut
 fi
+[ "$fetch_only" = true ] && exit 0
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset windows

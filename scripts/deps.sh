@@ -11,9 +11,9 @@
 #                              Chromium, Firefox ESR and WebKitGTK's driver for its tests
 #   scripts/deps.sh --arm64    ... plus the arm64 cross compiler, the arm64 builds of the libraries
 #                              and QEMU, for the arm64 build and its tests (see below)
-#   scripts/deps.sh --reproducible ... plus diffoscope, to show where two builds differ
+#   scripts/deps.sh --reproducible ... plus reprotest, with what its variations use, and diffoscope
 #   scripts/deps.sh --load     ... plus stress-ng, to load the machine while tests run
-#   scripts/deps.sh --fresh-root  only debootstrap and git, for scripts/fresh-root.sh
+#   scripts/deps.sh --fresh-root  only mmdebstrap, uidmap and git, for scripts/fresh-root.sh
 #   scripts/deps.sh --qemu     ... plus QEMU's user-mode emulators, to run programs of other
 #                              architectures (an arm64 root, say)
 # A package counts as present when it is installed for the architecture the build needs: this
@@ -39,8 +39,8 @@ for option in "$@"; do
             foreign=arm64
             packages+=(crossbuild-essential-arm64 qemu-user-static binfmt-support googletest xvfb dpkg-dev file lintian
                 "${cross_libraries[@]/%/:arm64}") ;;
-        --reproducible) packages+=(git diffoscope=diffoscope-minimal) ;;
-        --fresh-root) packages=(debootstrap git) ;;
+        --reproducible) packages+=(git reprotest faketime disorderfs locales-all diffoscope=diffoscope-minimal) ;;
+        --fresh-root) packages=(mmdebstrap uidmap git) ;;
         --qemu) packages+=(qemu-user-static binfmt-support) ;;
         --load) packages+=(stress-ng) ;;
         *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--arm64] [--reproducible] [--fresh-root] [--qemu] [--load]" >&2; exit 2 ;;
