@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The steps that scripts/fresh-root.sh runs in a fresh root, as mmdebstrap's customize hook: the
+# commit is cloned into the root, and the README's commands run as root inside it, in its order.
+#   fresh-root-steps.sh REPOSITORY COMMIT LOGS RUN_COMMAND_ONLY(0|1) ROOT
+# Prints one line per step, marked "step", and fails if any step fails; each step's log is kept
+# in LOGS. mmdebstrap has mounted what programs inside the root expect, and unmounts it.
+set -euo pipefail
+[ $# -eq 5 ] || { echo "usage: $0 REPOSITORY COMMIT LOGS RUN_COMMAND_ONLY ROOT" >&2; exit 2; }
+repo=$1 commit=$2 logs=$3 run_command_only=$4 root=$5
+
+# Runs a command as root inside the fresh root, in the clone, with a clean environment.
+in_root() {
+    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        bash -c "cd /root/rosette && $1"
+}
+
+clone() {
+    git clone --quiet --no-hardlinks "$repo" "$root/root/rosette" &&
+        git -C "$root/root/rosette" checkout --quiet --detach "$commit"
+}
+
+compare_screenshot() {
+    in_root 'cmake --build build --target rosette-samepng >/dev/null &&
+        build/tools/screenshot/rosette-samepng build/rosette.png docs/rosette.png'
+}
+
+# The first way to install, as the README gives it after the run command: cmake --install into
+# /usr/local, the program found there on the PATH with the same picture, and removed again.
+install_to_prefix() {
+    in_root 'cmake --install build --prefix /usr/local && [ "$(command -v rosette)" = /usr/local/bin/rosette ]' &&
+        installed_picture_is_golden
+}
+remove_from_prefix() {
+    in_root 'xargs rm -- <build/install_manifest.txt && ! command -v rosette && ! ls /usr/local/share/man/man1/rosette*'
+}
+
+# The second way: the Debian package, built and installed with apt-get, its menu entry, icons
+# and AppStream metadata where a desktop looks for them, then removed again.
+install_package() {
+    in_root 'scripts/package.sh && apt-get install -y -q ./build/rosette_*.deb &&
+        [ "$(command -v rosette)" = /usr/bin/rosette ] &&
+        ls /usr/share/applications/rosette.desktop /usr/share/metainfo/org.example.rosette.metainfo.xml \
+            /usr/share/icons/hicolor/{48x48,128x128,256x256}/apps/rosette.png' && installed_picture_is_golden
+}
+remove_package() {
+    in_root 'apt-get remove -y -q rosette && ! command -v rosette && ! ls /usr/share/applications/rosette.desktop'
+}
+
+# The installed program, started from where the PATH finds it, shows the golden picture.
+installed_picture_is_golden() {
+    in_root 'build/tools/screenshot/rosette-screenshot /tmp/installed.png "$(command -v rosette)" &&
+        build/tools/screenshot/rosette-samepng /tmp/installed.png docs/rosette.png'
+}
+
+# No command that ran the program may have printed an X error, even where its checks passed:
+# the run command and the installed program's screenshots pass on what the program says, and
+# the test command fails on it.
+no_x_errors() {
+    local log status=0 ran=()
+    for log in "$logs"/{run-command,install-to-prefix,install-package,test-command}.log; do
+        [ -f "$log" ] && ran+=("$log")
+    done
+    # grep finds a line (0), none (1), or cannot read a log (2): only none passes.
+    grep -H -i "X error" "${ran[@]}" || status=$?
+    [ "$status" -eq 1 ]
+}
+
+failed=0
+declare -A result
+# Runs one step if the step it needs has passed, and prints its result on one line.
+step() {
+    local name=$1 needs=$2
+    shift 2
+    if [ -n "$needs" ] && [ "${result[$needs]:-}" != ok ]; then
+        result[$name]=skipped
+        printf 'step %-22s not run: needs %s\n' "$name" "$needs"
+        failed=1
+        return
+    fi
+    local start=$SECONDS
+    if "$@" >"$logs/$name.log" 2>&1; then
+        result[$name]=ok
+        printf 'step %-22s ok (%d s)\n' "$name" $((SECONDS - start))
+    else
+        result[$name]=failed
+        failed=1
+        printf 'step %-22s FAILED (%d s), log: %s\n' "$name" $((SECONDS - start)) "$logs/$name.log"
+        tail -n 30 "$logs/$name.log" | sed 's/^/step     | /'
+    fi
+}
+
+step clone "" clone
+step run-command clone in_root 'scripts/run.sh'
+step screenshot-equal run-command compare_screenshot
+if [ "$run_command_only" -eq 0 ]; then
+    step install-to-prefix run-command install_to_prefix
+    step remove-from-prefix install-to-prefix remove_from_prefix
+    step install-package remove-from-prefix install_package
+    step remove-package install-package remove_package
+    step test-command clone in_root 'scripts/test.sh'
+fi
+step no-x-errors run-command no_x_errors
+exit "$failed"
