@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 preset=${1:-default}
 if [ "$preset" = default ]; then
     scripts/deps.sh --package
-    cmake --preset default >/dev/null
+    cmake --preset linux >/dev/null
     cmake --build --preset program
 fi
 

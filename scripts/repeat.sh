@@ -2,11 +2,11 @@
 # Runs one platform's tests many times, each from a fresh state, with the machine under CPU load,
 # and counts the runs that failed: the hunt for a test that fails now and then.
 #   scripts/repeat.sh PLATFORM RUNS [--keep-prefix]
-#     native   the native suite (ctest --preset default)
-#     windows  the Windows tests under Wine, the figure tests and the program; a new Wine prefix
-#              each run, unless --keep-prefix keeps the one the first run made
-#     web      the figure tests under Node.js, then the page in Chromium, Firefox and WebKitGTK
-#     arm64    the arm64 build's tests under QEMU
+#     linux        the Linux suite (ctest --preset linux)
+#     windows      the Windows tests under Wine, the figure tests and the program; a new Wine
+#                  prefix each run, unless --keep-prefix keeps the one the first run made
+#     web          the figure tests under Node.js, then the page in Chromium, Firefox and WebKitGTK
+#     linux-arm64  the Linux suite built for arm64, under QEMU
 # The platform is built once first, by its own test script (--build-only). Each run is a whole
 # run of the suite from a fresh state (a new Wine prefix, say), which ctest --repeat, repeating
 # each test on its own within one run, does not give. Every test that draws starts its own X
@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    echo "usage: $0 native|windows|web|arm64 RUNS [--keep-prefix]" >&2
+    echo "usage: $0 linux|windows|web|linux-arm64 RUNS [--keep-prefix]" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
@@ -31,10 +31,10 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # Builds the platform with its own test script, which stops once all is built.
 build() {
     case "$platform" in
-        native) scripts/test.sh --build-only ;;
+        linux) scripts/test.sh --build-only ;;
         windows) scripts/test-windows.sh --build-only ;;
         web) scripts/test-web.sh --build-only ;;
-        arm64) scripts/test-arm64.sh --build-only ;;
+        linux-arm64) scripts/test-linux-arm64.sh --build-only ;;
         *) usage ;;
     esac
 }
@@ -65,10 +65,10 @@ fresh_state() {
 # One run of the platform's tests.
 run_tests() {
     case "$platform" in
-        native) ctest --preset default ;;
+        linux) ctest --preset linux ;;
         windows) ctest --preset windows && ctest --preset windows-on-wine ;;
         web) ctest --preset web && ctest --preset web-in-browsers ;;
-        arm64) ctest --preset arm64 ;;
+        linux-arm64) ctest --preset linux-arm64 ;;
     esac
 }
 

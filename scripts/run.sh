@@ -9,7 +9,7 @@ headless=()
 scripts/deps.sh "${headless[@]}"
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --preset default >/dev/null
+cmake --preset linux >/dev/null
 cmake --build --preset program
 
 if [ -n "${DISPLAY:-}" ]; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the program and its tests for Debian arm64 (build-arm64/) and tests them on this
+# Cross-builds the program and its tests for Debian arm64 (build-linux-arm64/) and tests them on this
 # machine under QEMU, after checking that deps.sh, on a machine with libraries of both
 # architectures, finds everything present (tests/scripts/deps_test.sh): every test of the native
 # suite but two, the vertex digest among them; a
@@ -33,19 +33,19 @@ tests/scripts/deps_test.sh "" --headless --arm64
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 if [ "$build_only" = true ]; then
-    cmake --preset arm64 >/dev/null
-    cmake --build --preset arm64
+    cmake --preset linux-arm64 >/dev/null
+    cmake --build --preset linux-arm64
     exit 0
 fi
-cmake --workflow --preset arm64
+cmake --workflow --preset linux-arm64
 
 echo "== the arm64 rosette's picture against docs/rosette.png"
-build-arm64/tools/screenshot/rosette-screenshot build-arm64/rosette.png build-arm64/rosette
-build-arm64/tools/screenshot/rosette-samepng build-arm64/rosette.png docs/rosette.png
+build-linux-arm64/tools/screenshot/rosette-screenshot build-linux-arm64/rosette.png build-linux-arm64/rosette
+build-linux-arm64/tools/screenshot/rosette-samepng build-linux-arm64/rosette.png docs/rosette.png
 
 echo "== the arm64 package"
-(cd build-arm64 && cpack -G DEB >/dev/null)
-deb=$(ls build-arm64/rosette_*.deb)
+(cd build-linux-arm64 && cpack -G DEB >/dev/null)
+deb=$(ls build-linux-arm64/rosette_*.deb)
 architecture=$(dpkg-deb -f "$deb" Architecture)
 if [ "$architecture" != arm64 ]; then
     echo "FAILED: $deb is labelled $architecture, not arm64" >&2

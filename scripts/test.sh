@@ -21,8 +21,8 @@ scripts/deps.sh --tests
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 echo "== build"
-cmake --preset default -DBUILD_TESTING=ON -DROSETTE_WERROR=ON >/dev/null
-cmake --build --preset default
+cmake --preset linux -DBUILD_TESTING=ON -DROSETTE_WERROR=ON >/dev/null
+cmake --build --preset linux
 if [ "$build_only" = true ]; then exit 0; fi
 
 echo "== static checks"
@@ -42,4 +42,4 @@ else
 fi
 
 echo "== plain build: every test"
-ctest --preset default
+ctest --preset linux

@@ -2,7 +2,7 @@
 # The program's icons (packaging/icons/) are exactly what rosette-icon cuts from the golden
 # picture, docs/rosette.png: the PNG files at each size, and the Windows icon packed from them.
 # Where they are not, the picture or the tool has changed without the icons being cut anew.
-#   tests/x11/icons_test.sh ROSETTE_ICON SOURCE_DIR
+#   tests/linux/icons_test.sh ROSETTE_ICON SOURCE_DIR
 set -euo pipefail
 tool=$1
 icons=$2/packaging/icons
