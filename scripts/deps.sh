@@ -32,7 +32,8 @@ for option in "$@"; do
         --package) packages+=(dpkg-dev file) ;;
         --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian
             desktop-file-utils appstream) ;;
-        --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev xvfb libgtest-dev icoutils file) ;;
+        --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev xvfb libgtest-dev icoutils file
+            strip-nondeterminism) ;;
         --web) packages+=(emscripten chromium firefox-esr webkit2gtk-driver googletest xvfb libgtest-dev
             node=nodejs npm=npm) ;;
         --arm64)

@@ -9,8 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-preset=${1:-default}
-if [ "$preset" = default ]; then
+preset=${1:-linux}
+if [ "$preset" = linux ]; then
     scripts/deps.sh --package
     cmake --preset linux >/dev/null
     cmake --build --preset program
@@ -23,3 +23,8 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; t
     export SOURCE_DATE_EPOCH
 fi
 cpack --preset "$preset"
+# CPack puts a zip's files in the order in which the file system lists them; Debian's
+# strip-nondeterminism, as every Debian package build runs it, sorts them by name.
+if [ "$preset" = windows ]; then
+    strip-nondeterminism --type zip ${SOURCE_DATE_EPOCH:+--timestamp "$SOURCE_DATE_EPOCH"} build-windows/rosette-*-win64.zip
+fi

@@ -37,5 +37,15 @@ list(APPEND defines "Function un.onUninstSuccess" "  DeleteRegKey /ifempty SHCTX
     "FunctionEnd")
 list(JOIN defines "\n" CPACK_NSIS_DEFINES)
 
+# The installer takes its files one by one in the order of their names, and its uninstaller
+# removes them so. CPack's default, NSIS's File /r and a list of the staged files, follows the
+# order in which the file system lists them, which differs between machines and folders.
+set(CPACK_NSIS_FULL_INSTALL "")
+set(CPACK_NSIS_DELETE_FILES "")
+foreach(file IN LISTS windows_files)
+    string(APPEND CPACK_NSIS_FULL_INSTALL "File \"\${INST_DIR}\\${file}\"\n")
+    string(APPEND CPACK_NSIS_DELETE_FILES "  Delete \"\$INSTDIR\\${file}\"\n")
+endforeach()
+
 # The zip and the installer share the package's name but for the installer's "-setup".
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/generator.cmake)
