@@ -42,7 +42,7 @@ for option in "$@"; do
                 "${cross_libraries[@]/%/:arm64}") ;;
         --reproducible) packages+=(git reprotest faketime disorderfs locales-all diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(mmdebstrap uidmap git) ;;
-        --qemu) packages+=(qemu-user-static binfmt-support) ;;
+        --qemu) packages+=(qemu-user-static binfmt-support arch-test) ;;
         --load) packages+=(stress-ng) ;;
         *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--arm64] [--reproducible] [--fresh-root] [--qemu] [--load]" >&2; exit 2 ;;
     esac
