@@ -37,11 +37,12 @@ artifacts=('build/rosette_*.deb' build-windows/rosette.exe 'build-windows/rosett
     'build-windows/rosette-*-win64-setup.exe' build-web/rosette.html build-web/rosette.html.gz)
 echo "building commit ${commit:0:12} twice with reprotest; its log and both builds' files: $work"
 status=0
-reprotest --store-dir "$work/artifacts" --vary=-user_group --min-cpus 1 \
+reprotest --verbosity 1 --store-dir "$work/artifacts" --vary=-user_group --min-cpus 1 \
     -c 'scripts/package.sh && scripts/build-windows.sh && scripts/build-web.sh' "$work/source" "${artifacts[*]}" \
     >"$work/reprotest.log" 2>&1 || status=$?
-# reprotest's own lines: each variation of the second build, then the verdict and any difference.
-grep -E '^(INFO|WARNING|ERROR):reprotest|^=======|reproduc' "$work/reprotest.log" | grep -v 'build_path = ' || true
+# reprotest's own lines: each build's variations, then its verdict and any difference.
+grep -E '^INFO:reprotest.build:[A-Z_]+ variation|^(WARNING|ERROR):reprotest|^=+$|^Reproduction|^No differences' \
+    "$work/reprotest.log" || true
 sed -n '/^--- /,$p' "$work/reprotest.log" | head -n 80
 if [ "$status" -ne 0 ]; then
     echo "the two builds differ, or one failed (reprotest's exit status $status); its log: $work/reprotest.log"
