@@ -43,7 +43,7 @@ reprotest --verbosity 1 --store-dir "$work/artifacts" --vary=-user_group --min-c
 # reprotest's own lines: each build's variations, then its verdict and any difference.
 grep -E '^INFO:reprotest.build:[A-Z_]+ variation|^(WARNING|ERROR):reprotest|^=+$|^Reproduction|^No differences' \
     "$work/reprotest.log" || true
-sed -n '/^--- /,$p' "$work/reprotest.log" | head -n 80
+sed -n '/^--- /,$p' "$work/reprotest.log" | head -n 80 || true # head ends sed early
 if [ "$status" -ne 0 ]; then
     echo "the two builds differ, or one failed (reprotest's exit status $status); its log: $work/reprotest.log"
     exit 1
