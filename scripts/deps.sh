@@ -34,7 +34,7 @@ for option in "$@"; do
             desktop-file-utils appstream) ;;
         --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev xvfb libgtest-dev icoutils file
             strip-nondeterminism) ;;
-        --web) packages+=(emscripten chromium firefox-esr webkit2gtk-driver googletest xvfb libgtest-dev
+        --web) packages+=(emscripten zopfli chromium firefox-esr webkit2gtk-driver googletest xvfb libgtest-dev
             node=nodejs npm=npm) ;;
         --arm64)
             foreign=arm64

@@ -27,20 +27,22 @@ const repaints = 10 * loads;
 // code fully: both start in a quick first tier.
 const warmUp = 20;
 
-// In the page, from its start: the time at which the canvas first shows the page's complete
-// picture, as pictures gives it for the page's origin. The canvas is read only in a frame after
-// the program has flushed a repaint (timeRepaints counts them), so that reading it does not hold
-// up the page before then.
+// In the page, from its start: the time of the first frame in which the canvas shows the page's
+// complete picture, as pictures gives it for the page's origin. The canvas is read only in a frame
+// after the program has flushed a repaint (timeRepaints counts them), so that reading it does not
+// hold up the page before then, and the time is taken as the frame begins: the tens of
+// milliseconds that encoding the canvas takes are the benchmark's, not the page's.
 function watchForPicture(pictures) {
   const picture = pictures[location.origin];
   if (!picture) return;
   let flushesSeen = 0;
   window.rosetteFirstPicture = new Promise((resolve) => {
     const check = () => {
+      const frameBegan = performance.now();
       const canvas = document.getElementById('canvas');
       const flushes = window.rosetteFlushes;
       if (flushes !== flushesSeen && canvas && canvas.width === 500 && canvas.toDataURL('image/png') === picture) {
-        resolve(performance.now());
+        resolve(frameBegan);
         return;
       }
       flushesSeen = flushes;
