@@ -4,8 +4,8 @@
 # in WebKitGTK (both in windows on a virtual X server of the test's own), against the desktop
 # program's pictures at every size and device pixel ratio, on two phone screens, without WebGL
 # and without JavaScript; Lighthouse's audits; and the page's weight. Installs what is missing;
-# npm installs puppeteer-core, Lighthouse and Closure Compiler, at pinned versions, into the
-# build folders. Ends with CTest's summary.
+# npm installs puppeteer-core, selenium-webdriver, Lighthouse and Closure Compiler, at pinned
+# versions, into the build folders. Ends with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
