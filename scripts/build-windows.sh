@@ -13,12 +13,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-fetch_only=false
-case "${1:-}" in
-    "") ;;
-    --fetch-only) fetch_only=true ;;
-    *) echo "usage: $0 [--fetch-only]" >&2; exit 2 ;;
-esac
+. scripts/common.sh
+read_optional_flag --fetch-only "$@"
+fetch_only=$flag_given
 scripts/deps.sh --windows
 
 build=$PWD/build-windows

@@ -16,15 +16,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # With --build-only, it stops once everything is built (scripts/repeat.sh builds so).
-build_only=false
-case "${1:-}" in
-    "") ;;
-    --build-only) build_only=true ;;
-    *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
-esac
+. scripts/common.sh
+read_optional_flag --build-only "$@"
+build_only=$flag_given
 
 scripts/deps.sh --arm64
-grep -q -x enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null || update-binfmts --enable qemu-aarch64
+enable_qemu_handler qemu-aarch64
 
 # With both architectures' libraries installed, the package checks must find everything present:
 # apt-get, shadowed here by a stand-in that notes any call, must not be run at all.

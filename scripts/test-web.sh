@@ -10,12 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # With --build-only, it stops once everything is built (scripts/repeat.sh builds so).
-build_only=false
-case "${1:-}" in
-    "") ;;
-    --build-only) build_only=true ;;
-    *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
-esac
+. scripts/common.sh
+read_optional_flag --build-only "$@"
+build_only=$flag_given
 
 scripts/build-web.sh
 if [ "$build_only" = true ]; then
