@@ -42,8 +42,8 @@ mirror=${ROSETTE_MIRROR:-http://deb.debian.org/debian}
 
 if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
     "$repo/scripts/deps.sh" --fresh-root --qemu
-    handler=qemu-$(dpkg-architecture -a "$architecture" -q DEB_HOST_GNU_CPU 2>/dev/null)
-    grep -q -x enabled "/proc/sys/fs/binfmt_misc/$handler" 2>/dev/null || update-binfmts --enable "$handler"
+    . "$repo/scripts/common.sh"
+    enable_qemu_handler "qemu-$(dpkg-architecture -a "$architecture" -q DEB_HOST_GNU_CPU 2>/dev/null)"
 else
     "$repo/scripts/deps.sh" --fresh-root
 fi
@@ -56,6 +56,9 @@ fi
 run=$(mktemp -d "${TMPDIR:-/var/tmp}/rosette-$release-$architecture.XXXXXX")
 chmod 0755 "$run"
 mkdir -m 0777 "$run/logs"
+# mmdebstrap's own temporary files, the root among them, go here too: should the run be killed
+# before mmdebstrap can remove them, they are found beside the logs, not somewhere in /tmp.
+mkdir -m 1777 "$run/tmp"
 target=/dev/null
 [ "$keep" -eq 0 ] || target=$run/root.tar
 
@@ -64,7 +67,7 @@ start=$SECONDS
 hook=$(printf '%q ' bash "$repo/scripts/fresh-root-steps.sh" "$repo" "$commit" "$run/logs" "$run_command_only")
 # mmdebstrap's output goes to its log; the steps' own lines, marked "step", also to the screen.
 set +e
-mmdebstrap --mode=unshare --variant=minbase --architectures="$architecture" \
+TMPDIR=$run/tmp mmdebstrap --mode=unshare --variant=minbase --architectures="$architecture" \
     --customize-hook="$hook \"\$1\"" "$release" "$target" "$mirror" 2>&1 |
     tee "$run/logs/mmdebstrap.log" | sed -u -n 's/^step //p'
 status=${PIPESTATUS[0]}
@@ -74,4 +77,5 @@ if [ "$status" -ne 0 ]; then
     grep -v '^step ' "$run/logs/mmdebstrap.log" | tail -n 15 | sed 's/^/    | /'
     exit 1
 fi
+rmdir "$run/tmp"
 echo "fresh $release $architecture root: passed in $((SECONDS - start)) s"
