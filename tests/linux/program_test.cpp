@@ -250,13 +250,19 @@ Image screenshotOf(const std::string &program, const std::vector<std::string> &a
     return picture;
 }
 
-TEST(Screenshot, SavesThePictureTheProgramShowsAsPng)
+// Checks a saved picture of the program's window: 500 x 500, white and grey only, and every
+// point where the camera puts it.
+void expectTheRosette(const Image &picture)
 {
-    const Image picture = screenshotOf(programPath());
     ASSERT_EQ(picture.width, 500);
     ASSERT_EQ(picture.height, 500);
     EXPECT_TRUE(onlyColours(picture, white, grey, 0));
     EXPECT_TRUE(matchesProjection(picture, projectPass(500, 500), 1));
+}
+
+TEST(Screenshot, SavesThePictureTheProgramShowsAsPng)
+{
+    expectTheRosette(screenshotOf(programPath()));
 }
 
 TEST(Screenshot, TakesThePictureAmongWindowsThatComeAndGo)
@@ -267,10 +273,7 @@ TEST(Screenshot, TakesThePictureAmongWindowsThatComeAndGo)
     const Image picture = screenshotOf(WINDOW_CHURN_PATH, {programPath()}, &errors);
     EXPECT_NE(errors.find("windows came and went; starting"), std::string::npos)
         << "the churn did not run before the program; the tool said: " << errors;
-    ASSERT_EQ(picture.width, 500);
-    ASSERT_EQ(picture.height, 500);
-    EXPECT_TRUE(onlyColours(picture, white, grey, 0));
-    EXPECT_TRUE(matchesProjection(picture, projectPass(500, 500), 1));
+    expectTheRosette(picture);
 }
 
 TEST(Screenshot, PassesWhatTheProgramSaysOnToItsUser)
