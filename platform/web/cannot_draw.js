@@ -25,8 +25,8 @@
     event.preventDefault();
   });
 
-  var probe = document.createElement('canvas');
-  if (!window.WebGLRenderingContext || !(probe.getContext('webgl') || probe.getContext('experimental-webgl'))) {
+  // The page has made the canvas's WebGL context as it loaded (shell.html), where it could.
+  if (!Module['preinitializedWebGLContext']) {
     cannotDraw('it needs WebGL, which is turned off or not available here.');
     Module['instantiateWasm'] = function () { return {}; };
   }

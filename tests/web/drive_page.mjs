@@ -5,15 +5,16 @@
 // through WebDriver BiDi), and WebKitGTK's MINIBROWSER through WEBKIT_DRIVER (W3C WebDriver);
 // the last two on a virtual X server of this script's own, stopped by its process id at the end.
 // For each case below, a fresh page: once its canvas has settled on a picture, the picture of its
-// backing store is saved as OUTPUT_DIR/CASE.png. OUTPUT_DIR/report.txt gets two lines per case
+// backing store is saved as OUTPUT_DIR/CASE.png. OUTPUT_DIR/report.txt gets three lines per case
 //   case  NAME  BACKING_WxH  CSS_WxH  SCROLL_WxH/VIEWPORT_WxH     (or: case NAME not here WHY)
 //   message  NAME  the words the page shows in place of the picture (none while it draws; an
 //                  uncaught error would show there too, which is how errors are seen in WebKit,
 //                  whose driver reads no console)
-// and the page's title, icon and time to first picture, the error events a page saw beside the
-// errors provoked that are not the program's, the words it shows when the program's own code
-// fails, without WebGL and without JavaScript, and every message the console logged (those
-// that the driver provoked marked so). Exits with 1 if the page cannot be driven, naming the
+//   shown  NAME  whether the canvas is shown, neither it nor its frame hidden
+// and the page's title, icon, the attributes of its canvas's WebGL context and its time to first
+// picture, the error events a page saw beside the errors provoked that are not the program's, the
+// words it shows when the program's own code fails, without WebGL and without JavaScript, and
+// every message the console logged (those that the driver provoked marked so). Exits with 1 if the page cannot be driven, naming the
 // Debian package to install where a browser is missing.
 import { spawn } from 'node:child_process';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -124,12 +125,19 @@ function describePage() {
   const message = page.getElementById('message');
   // The <noscript> paragraph is an element only where scripts are off.
   const noscript = page.getElementById('noscript');
+  // The canvas's WebGL context, as getContext gives a canvas that has one, and what it was made with.
+  const context = page.getElementById('canvas').getContext('webgl');
+  const attributes = context ? context.getContextAttributes() : {};
   return {
+    context: ['alpha', 'antialias', 'depth', 'stencil', 'preserveDrawingBuffer']
+      .map((name) => `${name} ${attributes[name]}`).join(', '),
     title: page.title,
     icon: icon ? icon.getAttribute('href') : '',
     message: message && !message.hidden ? message.textContent : '',
     noscript: noscript ? noscript.textContent : '',
-    frameShown: page.defaultView.getComputedStyle(page.getElementById('frame')).display !== 'none',
+    // Shown: its frame is not hidden, and nor is the canvas itself.
+    canvasShown: page.defaultView.getComputedStyle(page.getElementById('frame')).display !== 'none' &&
+      page.defaultView.getComputedStyle(page.getElementById('canvas')).visibility === 'visible',
   };
 }
 
@@ -385,7 +393,7 @@ try {
       const page = await session.evaluate(describePage);
       const icon = await fetch(new URL(page.icon, url));
       fs.writeFileSync(path.join(outputDir, 'icon.png'), Buffer.from(await icon.arrayBuffer()));
-      report.push(`title\t${page.title}`, `icon\t${page.icon}\t${icon.status}`);
+      report.push(`title\t${page.title}`, `icon\t${page.icon}\t${icon.status}`, `context\t${page.context}`);
     }
     if (c.otherErrors) report.push(`other errors\t${c.name}\t${await session.evaluate(provokeOtherErrors)}`);
     await session.evaluate(layOut, c);
@@ -394,7 +402,8 @@ try {
     const read = await settledCanvas(session, c.name, c.attributes || null);
     const page = await session.evaluate(describePage);
     fs.writeFileSync(path.join(outputDir, `${c.name}.png`), Buffer.from(read.png.split(',')[1], 'base64'));
-    report.push(`case\t${c.name}\t${read.backing}\t${read.css}\t${read.scroll}`, `message\t${c.name}\t${page.message}`);
+    report.push(`case\t${c.name}\t${read.backing}\t${read.css}\t${read.scroll}`, `message\t${c.name}\t${page.message}`,
+      `shown\t${c.name}\t${page.canvasShown}`);
     if (session.close) await session.close();
   }
   // The program's own errors: what the page says then.
@@ -415,7 +424,7 @@ try {
     }
     await session.evaluate(messageShown, 10000);
     const page = await session.evaluate(describePage);
-    report.push(`own error\t${name}\tmessage\t${page.message}`, `own error\t${name}\tcanvas shown\t${page.frameShown}`);
+    report.push(`own error\t${name}\tmessage\t${page.message}`, `own error\t${name}\tcanvas shown\t${page.canvasShown}`);
     if (session.close) await session.close();
   }
   log.provoking = false;
@@ -426,7 +435,7 @@ try {
     await session.goto(url);
     const page = await session.evaluate(describePage);
     report.push(`${name}\tmessage\t${page.message}`, `${name}\tnoscript\t${page.noscript}`,
-      `${name}\tcanvas shown\t${page.frameShown}`);
+      `${name}\tcanvas shown\t${page.canvasShown}`);
     if (session.close) await session.close();
   }
   // The console controls, in a page of their own: the errors must reach the log.

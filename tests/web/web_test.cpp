@@ -127,6 +127,16 @@ TEST_P(WebPage, IsTitledSmileyWithTheProgramsIcon)
     EXPECT_TRUE(samePicture(served, own, 0)) << "the page's icon is not the program's";
 }
 
+// The page makes the canvas's WebGL context before the program starts, for the program to draw
+// in: it must be what GLUT makes for the program's display mode, RGBA, single-buffered, with
+// depth. So a depth buffer, no alpha or stencil buffer, no multisampling, and a picture that
+// stays once drawn, as the desktop's single-buffered window keeps it.
+TEST_P(WebPage, DrawsInTheContextTheProgramsDisplayModeAsksFor)
+{
+    EXPECT_EQ(reported(reportOf(GetParam()), "context"),
+              "alpha false, antialias false, depth true, stencil false, preserveDrawingBuffer true");
+}
+
 // What the console logged, but for the errors the driver provoked: Chromium's and Firefox's
 // drivers report it, and in WebKitGTK, whose driver reads no console, a recorder that the test's
 // server puts at the top of the page keeps it.
@@ -245,6 +255,7 @@ TEST_P(WebCanvas, ShowsTheDesktopPictureAtItsBackingSize)
               8)
         << engine << " reported no picture for " << layout.name << ": \"" << line << "\"";
     EXPECT_EQ(reported(report, std::string("message\t") + layout.name), "") << "the page says it cannot draw";
+    EXPECT_EQ(reported(report, std::string("shown\t") + layout.name), "true") << "the canvas is not shown";
 
     // The backing store: the attributes the page set, or the CSS size times the device pixel
     // ratio, within a device pixel; nothing to scroll, either way.
