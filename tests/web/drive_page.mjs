@@ -14,8 +14,8 @@
 // and the page's title, icon, the attributes of its canvas's WebGL context and its time to first
 // picture, the error events a page saw beside the errors provoked that are not the program's, the
 // words it shows when the program's own code fails, without WebGL and without JavaScript, and
-// every message the console logged (those that the driver provoked marked so). Exits with 1 if the page cannot be driven, naming the
-// Debian package to install where a browser is missing.
+// every message the console logged (those that the driver provoked marked so). Exits with 1 if
+// the page cannot be driven, naming the Debian package to install where a browser is missing.
 import { spawn } from 'node:child_process';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import fs from 'node:fs';
@@ -125,12 +125,7 @@ function describePage() {
   const message = page.getElementById('message');
   // The <noscript> paragraph is an element only where scripts are off.
   const noscript = page.getElementById('noscript');
-  // The canvas's WebGL context, as getContext gives a canvas that has one, and what it was made with.
-  const context = page.getElementById('canvas').getContext('webgl');
-  const attributes = context ? context.getContextAttributes() : {};
   return {
-    context: ['alpha', 'antialias', 'depth', 'stencil', 'preserveDrawingBuffer']
-      .map((name) => `${name} ${attributes[name]}`).join(', '),
     title: page.title,
     icon: icon ? icon.getAttribute('href') : '',
     message: message && !message.hidden ? message.textContent : '',
@@ -139,6 +134,14 @@ function describePage() {
     canvasShown: page.defaultView.getComputedStyle(page.getElementById('frame')).display !== 'none' &&
       page.defaultView.getComputedStyle(page.getElementById('canvas')).visibility === 'visible',
   };
+}
+
+// In a page that has drawn: the attributes that its canvas's WebGL context was made with. Asked of
+// a canvas that has a context, getContext returns that one, whatever it is asked for.
+function contextAttributes() {
+  const attributes = document.getElementById('canvas').getContext('webgl').getContextAttributes();
+  return ['alpha', 'antialias', 'depth', 'stencil', 'preserveDrawingBuffer']
+    .map((name) => `${name} ${attributes[name]}`).join(', ');
 }
 
 // The canvas once the program has drawn it at the size asked for (drawnCanvas), within twenty
@@ -393,7 +396,8 @@ try {
       const page = await session.evaluate(describePage);
       const icon = await fetch(new URL(page.icon, url));
       fs.writeFileSync(path.join(outputDir, 'icon.png'), Buffer.from(await icon.arrayBuffer()));
-      report.push(`title\t${page.title}`, `icon\t${page.icon}\t${icon.status}`, `context\t${page.context}`);
+      report.push(`title\t${page.title}`, `icon\t${page.icon}\t${icon.status}`,
+        `context\t${await session.evaluate(contextAttributes)}`);
     }
     if (c.otherErrors) report.push(`other errors\t${c.name}\t${await session.evaluate(provokeOtherErrors)}`);
     await session.evaluate(layOut, c);
