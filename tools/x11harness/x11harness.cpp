@@ -76,9 +76,12 @@ bool pollUntil(pollfd *fds, nfds_t count, long long deadline)
 }
 
 // Waits until the display has an event queued, or fd (when not -1) is readable; false when the
-// deadline passes first.
+// deadline passes first, or has passed already: a caller that events keep busy still stops then.
 bool waitForEvent(Display *display, int fd, long long deadline)
 {
+    if (nowMs() >= deadline) {
+        return false;
+    }
     XFlush(display);
     while (XPending(display) == 0) {
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {fd, POLLIN, 0}};
