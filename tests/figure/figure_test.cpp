@@ -1,7 +1,14 @@
-// The rosette's numbers, checked without OpenGL: the radius formula and every vertex of a pass.
+// The rosette's numbers, checked without OpenGL: the radius formula, and every call and vertex
+// that displayFigure sends, recorded by stand-ins for the OpenGL library (gl_recorder.h).
 #include "figure/figure.h"
-#include "precise_trig.h"
+#include "gl_recorder.h"
+#include "pass_digest.h"
 #include "sha256.h"
+#if defined(ROSETTE_REFERENCE_PASS)
+#include "reference_pass.h"
+#endif
+
+#include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +31,7 @@ struct Vertex {
     float t, x, y, z;
 };
 
-// One whole pass, recorded in order.
+// One whole pass as forEachRosettePoint hands it over, with the parameter of each vertex.
 std::vector<Vertex> recordPass()
 {
     std::vector<Vertex> pass;
@@ -36,6 +43,30 @@ const std::vector<Vertex> &pass()
 {
     static const std::vector<Vertex> recorded = recordPass();
     return recorded;
+}
+
+// What one repaint sends: displayFigure's calls, recorded.
+GlRecording repaint()
+{
+    clearRecording();
+    displayFigure();
+    return recording();
+}
+
+const GlRecording &sent()
+{
+    static const GlRecording recorded = repaint();
+    return recorded;
+}
+
+// The coordinates sent, x, y and z of each vertex in turn.
+std::vector<float> coordinatesOf(const std::vector<SentVertex> &vertices)
+{
+    std::vector<float> coordinates;
+    for (const SentVertex &v : vertices) {
+        coordinates.insert(coordinates.end(), {v.x, v.y, v.z});
+    }
+    return coordinates;
 }
 
 std::uint32_t bitsOf(float value)
@@ -113,12 +144,87 @@ TEST(RosetteRadiusRange, RepeatsWithNineLobesPerTurn)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The vertex sequence of one pass
+// What one repaint sends
 
-TEST(RosettePass, SendsExactly159092Vertices)
+TEST(Repaint, MakesItsCallsInOrder)
 {
-    EXPECT_EQ(pass().size(), 159092u);
+    const std::vector<std::string> expected = {
+        "glClear(" + std::to_string(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) + ")",
+        "glColor3ub(90, 90, 90)",
+        "glEnable(" + std::to_string(GL_DEPTH_TEST) + ")",
+        "glPushMatrix()",
+        "glTranslatef(0, 70, 0)",
+        "glBegin(" + std::to_string(GL_POINTS) + ")",
+        "glVertex3f × 159092",
+        "glEnd()",
+        "glPopMatrix()",
+        "glFlush()",
+        "glDisable(" + std::to_string(GL_DEPTH_TEST) + ")",
+    };
+    EXPECT_EQ(sent().calls, expected);
 }
+
+TEST(Repaint, SendsTheSameVerticesEveryTime)
+{
+    const GlRecording again = repaint();
+    ASSERT_EQ(again.vertices.size(), sent().vertices.size());
+    EXPECT_EQ(std::memcmp(again.vertices.data(), sent().vertices.data(), again.vertices.size() * sizeof(SentVertex)),
+              0);
+}
+
+TEST(Repaint, FirstVertexIsTheCentre)
+{
+    ASSERT_FALSE(sent().vertices.empty());
+    const SentVertex &first = sent().vertices.front();
+    EXPECT_EQ(first.x, 0.0f);
+    EXPECT_EQ(first.y, 0.0f);
+    EXPECT_EQ(first.z, 0.0f);
+}
+
+TEST(Repaint, SecondVertexIsNearTheCentreOnTheXAxis)
+{
+    ASSERT_GE(sent().vertices.size(), 2u);
+    const SentVertex &second = sent().vertices[1];
+    EXPECT_NEAR(second.x, 0.033531f, 5e-7f);
+    EXPECT_NEAR(second.y, 0.00042117f, 5e-9f);
+    EXPECT_EQ(second.z, 0.0f);
+}
+
+TEST(Repaint, LiesInThePlaneZEqualsZeroWithinItsBounds)
+{
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (const SentVertex &v : sent().vertices) {
+        ASSERT_EQ(v.z, 0.0f) << "z at (" << v.x << ", " << v.y << ")";
+        ASSERT_LE(std::hypot(v.x, v.y), 42.0f + 1e-4f) << "distance from the centre of (" << v.x << ", " << v.y << ")";
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+    }
+    EXPECT_NEAR(minX, -39.70f, 0.01f);
+    EXPECT_NEAR(maxX, 42.00f, 0.01f);
+    EXPECT_NEAR(minY, -41.42f, 0.01f);
+    EXPECT_NEAR(maxY, 41.42f, 0.01f);
+}
+
+TEST(Repaint, PlacesTheNineTipsFortyDegreesApart)
+{
+    // Each of the nine directions k * 40 degrees holds a point close to the tip distance 42.
+    for (int k = 0; k < 9; ++k) {
+        const double direction = k * 40.0 * pi / 180.0;
+        double farthest = 0.0;
+        for (const SentVertex &v : sent().vertices) {
+            const double angle = std::atan2(static_cast<double>(v.y), static_cast<double>(v.x));
+            if (std::fabs(std::remainder(angle - direction, 2.0 * pi)) < 0.01) {
+                farthest = std::max(farthest, std::hypot(static_cast<double>(v.x), static_cast<double>(v.y)));
+            }
+        }
+        EXPECT_NEAR(farthest, 42.0, 0.01) << "tip at " << k * 40 << " degrees";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parameter of each point, as forEachRosettePoint hands it over with the point
 
 TEST(RosettePass, StepsTheParameterBySingleRoundedStep)
 {
@@ -127,6 +233,7 @@ TEST(RosettePass, StepsTheParameterBySingleRoundedStep)
     EXPECT_EQ(p[0].t, 0.0f);
     // 6.28f / 1000 divided in double precision, then rounded to single precision.
     EXPECT_EQ(bitsOf(p[1].t), 0x3bcdc876u) << "step = " << p[1].t;
+    EXPECT_NEAR(rosetteRadius(p[1].t), 0.0047905f, 5e-8f);
     const float step = p[1].t;
     for (std::size_t i = 1; i < p.size(); ++i) {
         const float expected = p[i - 1].t + step;
@@ -137,40 +244,11 @@ TEST(RosettePass, StepsTheParameterBySingleRoundedStep)
 TEST(RosettePass, EndsWhenTheAccumulatedParameterReachesAThousand)
 {
     const std::vector<Vertex> &p = pass();
-    ASSERT_FALSE(p.empty());
+    ASSERT_EQ(p.size(), 159092u);
     EXPECT_EQ(p.back().t, 999.99658203125f);
     const float next = p.back().t + p[1].t;
     EXPECT_EQ(next, 1000.0028686523438f);
     EXPECT_GE(next, 1000.0f);
-}
-
-TEST(RosettePass, FirstVertexIsTheCentre)
-{
-    const Vertex &first = pass().front();
-    EXPECT_EQ(first.x, 0.0f);
-    EXPECT_EQ(first.y, 0.0f);
-    EXPECT_EQ(first.z, 0.0f);
-}
-
-TEST(RosettePass, SecondVertexIsNearTheCentreOnTheXAxis)
-{
-    const Vertex &second = pass()[1];
-    EXPECT_NEAR(rosetteRadius(second.t), 0.0047905f, 5e-8f);
-    EXPECT_NEAR(second.x, 0.033531f, 5e-7f);
-    EXPECT_NEAR(second.y, 0.00042117f, 5e-9f);
-    EXPECT_EQ(second.z, 0.0f);
-}
-
-TEST(RosettePass, EveryVertexIsBitEqualToTheDoublePrecisionRecipe)
-{
-    for (const Vertex &v : pass()) {
-        const double r = 3.0 * (1.0 - std::cos(9.0 * static_cast<double>(v.t)));
-        const double scale = 7.0 * static_cast<double>(static_cast<float>(r));
-        const float x = static_cast<float>(scale * std::cos(2.0 * static_cast<double>(v.t)));
-        const float y = static_cast<float>(scale * std::sin(2.0 * static_cast<double>(v.t)));
-        ASSERT_EQ(bitsOf(v.x), bitsOf(x)) << "x at t = " << v.t << ": " << v.x << " instead of " << x;
-        ASSERT_EQ(bitsOf(v.y), bitsOf(y)) << "y at t = " << v.t << ": " << v.y << " instead of " << y;
-    }
 }
 
 TEST(RosettePass, EveryVertexLiesOnTheCurveAtTwiceTheParameterAsAngle)
@@ -187,86 +265,8 @@ TEST(RosettePass, EveryVertexLiesOnTheCurveAtTwiceTheParameterAsAngle)
     }
 }
 
-TEST(RosettePass, LiesInThePlaneZEqualsZeroWithinItsBounds)
-{
-    float minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (const Vertex &v : pass()) {
-        ASSERT_EQ(v.z, 0.0f) << "z at t = " << v.t;
-        ASSERT_LE(std::hypot(v.x, v.y), 42.0f + 1e-4f) << "distance from the centre at t = " << v.t;
-        minX = std::min(minX, v.x);
-        maxX = std::max(maxX, v.x);
-        minY = std::min(minY, v.y);
-        maxY = std::max(maxY, v.y);
-    }
-    EXPECT_NEAR(minX, -39.70f, 0.01f);
-    EXPECT_NEAR(maxX, 42.00f, 0.01f);
-    EXPECT_NEAR(minY, -41.42f, 0.01f);
-    EXPECT_NEAR(maxY, 41.42f, 0.01f);
-}
-
-TEST(RosettePass, PlacesTheNineTipsFortyDegreesApart)
-{
-    // Each of the nine directions k * 40 degrees holds a point close to the tip distance 42.
-    for (int k = 0; k < 9; ++k) {
-        const double direction = k * 40.0 * pi / 180.0;
-        double farthest = 0.0;
-        for (const Vertex &v : pass()) {
-            const double angle = std::atan2(static_cast<double>(v.y), static_cast<double>(v.x));
-            if (std::fabs(std::remainder(angle - direction, 2.0 * pi)) < 0.01) {
-                farthest = std::max(farthest, std::hypot(static_cast<double>(v.x), static_cast<double>(v.y)));
-            }
-        }
-        EXPECT_NEAR(farthest, 42.0, 0.01) << "tip at " << k * 40 << " degrees";
-    }
-}
-
-TEST(RosettePass, IsTheSameOnEveryPass)
-{
-    const std::vector<Vertex> again = recordPass();
-    ASSERT_EQ(again.size(), pass().size());
-    EXPECT_EQ(std::memcmp(again.data(), pass().data(), again.size() * sizeof(Vertex)), 0);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The same numbers on every platform
-
-// SHA-256 over the single-precision bit patterns of x, y and z of every vertex of one pass, in
-// drawing order, each as four little-endian bytes. Recorded once from the Linux build (glibc's
-// cos and sin); every platform the program is built for must send exactly these numbers.
-const char *const recordedPassDigest = "2023e74d5acf6ff6a6b79e5edd86d9a11cbc40c67955feb49213373f35748743";
-
-std::string digestOf(const std::vector<Vertex> &vertices)
-{
-    Sha256 sha;
-    for (const Vertex &v : vertices) {
-        for (const float coordinate : {v.x, v.y, v.z}) {
-            const std::uint32_t bits = bitsOf(coordinate);
-            const unsigned char bytes[] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                           static_cast<unsigned char>(bits >> 16),
-                                           static_cast<unsigned char>(bits >> 24)};
-            sha.update(bytes, sizeof bytes);
-        }
-    }
-    return sha.hexDigest();
-}
-
-// One pass computed by the program's recipe with cosine and sine that are correctly rounded on
-// every platform, in place of the math library's: what the recorded pass must be.
-const std::vector<Vertex> &referencePass()
-{
-    static const std::vector<Vertex> reference = [] {
-        std::vector<Vertex> vertices;
-        for (const Vertex &v : pass()) {
-            const float r = static_cast<float>(3.0 * (1.0 - preciseCos(9.0 * static_cast<double>(v.t))));
-            const double scale = 7.0 * static_cast<double>(r);
-            const double angle = 2.0 * static_cast<double>(v.t);
-            vertices.push_back({v.t, static_cast<float>(scale * preciseCos(angle)),
-                                static_cast<float>(scale * preciseSin(angle)), 0.0f});
-        }
-        return vertices;
-    }();
-    return reference;
-}
 
 // How many representable floats lie between a and b.
 long long ulpsBetween(float a, float b)
@@ -287,9 +287,10 @@ std::string decimal(float value)
     return out.str();
 }
 
-// The passes agree vertex for vertex; otherwise names the first vertex that differs, by how
-// many ULPs each coordinate is off, and how many vertices differ in all.
-testing::AssertionResult sameVertices(const std::vector<Vertex> &actual, const std::vector<Vertex> &expected)
+// The vertices sent agree with the expected ones vertex for vertex; otherwise names the first
+// vertex that differs, with its parameter, by how many ULPs each coordinate is off, and how many
+// vertices differ in all.
+testing::AssertionResult sameVertices(const std::vector<SentVertex> &actual, const std::vector<Vertex> &expected)
 {
     if (actual.size() != expected.size()) {
         return testing::AssertionFailure() << actual.size() << " vertices instead of " << expected.size();
@@ -297,7 +298,8 @@ testing::AssertionResult sameVertices(const std::vector<Vertex> &actual, const s
     std::size_t first = actual.size();
     long differing = 0;
     for (std::size_t i = 0; i < actual.size(); ++i) {
-        const Vertex &a = actual[i], &e = expected[i];
+        const SentVertex &a = actual[i];
+        const Vertex &e = expected[i];
         if (bitsOf(a.x) != bitsOf(e.x) || bitsOf(a.y) != bitsOf(e.y) || bitsOf(a.z) != bitsOf(e.z)) {
             first = differing++ == 0 ? i : first;
         }
@@ -305,42 +307,75 @@ testing::AssertionResult sameVertices(const std::vector<Vertex> &actual, const s
     if (differing == 0) {
         return testing::AssertionSuccess();
     }
-    const Vertex &a = actual[first], &e = expected[first];
+    const SentVertex &a = actual[first];
+    const Vertex &e = expected[first];
     return testing::AssertionFailure() << differing << " vertices differ; the first is vertex " << first
-                                       << " (t = " << decimal(a.t) << "): (" << decimal(a.x) << ", " << decimal(a.y)
+                                       << " (t = " << decimal(e.t) << "): (" << decimal(a.x) << ", " << decimal(a.y)
                                        << ", " << decimal(a.z) << ") instead of (" << decimal(e.x) << ", "
                                        << decimal(e.y) << ", " << decimal(e.z) << "), off by " << ulpsBetween(a.x, e.x)
                                        << ", " << ulpsBetween(a.y, e.y) << " and " << ulpsBetween(a.z, e.z) << " ULPs";
 }
 
-TEST(PassDigest, IsTheOneRecordedOnLinux)
+TEST(Repaint, SendsWhatForEachRosettePointHandsOver)
 {
-    const std::string digest = digestOf(pass());
-    EXPECT_EQ(digest, recordedPassDigest);
-    if (digest != recordedPassDigest) {
-        // Which vertex the platform's math library moved, against the numbers the digest records.
-        EXPECT_TRUE(sameVertices(pass(), referencePass()));
-    }
+    EXPECT_TRUE(sameVertices(sent().vertices, pass()));
 }
 
-TEST(PassDigest, StandsForThePassWithCorrectlyRoundedTrigonometry)
+#if defined(ROSETTE_REFERENCE_PASS)
+// The pass worked out with MPFR, every rounding where the code says.
+std::vector<Vertex> referenceVertices()
 {
-    // So a vertex named against the reference pass is one that differs from the recorded pass.
-    EXPECT_EQ(digestOf(referencePass()), recordedPassDigest);
+    std::vector<Vertex> vertices;
+    for (const ReferenceVertex &v : referencePass()) {
+        vertices.push_back({v.t, v.x, v.y, v.z});
+    }
+    return vertices;
+}
+#endif
+
+TEST(PassDigest, IsTheRecordedOne)
+{
+    const std::string digest = passDigest(coordinatesOf(sent().vertices));
+    EXPECT_EQ(digest, recordedPassDigest);
+#if defined(ROSETTE_REFERENCE_PASS)
+    if (digest != recordedPassDigest) {
+        // Which vertex moved, against the pass whose digest was recorded.
+        EXPECT_TRUE(sameVertices(sent().vertices, referenceVertices()));
+    }
+#endif
 }
 
 TEST(PassDigest, ChangesWithASingleBitOfAnyVertex)
 {
-    std::vector<Vertex> changed = pass();
-    changed[100000].y = std::nextafter(changed[100000].y, 100.0f);
-    EXPECT_NE(digestOf(changed), recordedPassDigest);
+    std::vector<float> changed = coordinatesOf(sent().vertices);
+    ASSERT_GT(changed.size(), 300001u);
+    changed[300001] = std::nextafter(changed[300001], 100.0f);
+    EXPECT_NE(passDigest(changed), recordedPassDigest);
 }
+
+#if defined(ROSETTE_REFERENCE_PASS)
+TEST(ReferencePass, HasTheRecordedDigest)
+{
+    std::vector<SentVertex> vertices;
+    for (const ReferenceVertex &v : referencePass()) {
+        vertices.push_back({v.x, v.y, v.z});
+    }
+    EXPECT_EQ(passDigest(coordinatesOf(vertices)), recordedPassDigest);
+}
+
+TEST(ReferencePass, StepsAndEndsAsTheFigureSays)
+{
+    EXPECT_EQ(bitsOf(referenceStep()), 0x3bcdc876u);
+    ASSERT_EQ(referencePass().size(), 159092u);
+    EXPECT_EQ(referencePass().back().t, 999.99658203125f);
+}
+#endif
 
 TEST(PassComparison, NamesTheFirstVertexThatDiffersAndByHowManyUlps)
 {
     const std::vector<Vertex> expected = {
         {0.0f, 0.0f, 0.0f, 0.0f}, {0.5f, 1.0f, -2.0f, 0.0f}, {1.0f, 3.0f, 4.0f, 0.0f}};
-    std::vector<Vertex> actual = expected;
+    std::vector<SentVertex> actual = {{0.0f, 0.0f, 0.0f}, {1.0f, -2.0f, 0.0f}, {3.0f, 4.0f, 0.0f}};
     EXPECT_TRUE(sameVertices(actual, expected));
 
     actual[1].y = std::nextafter(std::nextafter(std::nextafter(-2.0f, 0.0f), 0.0f), 0.0f);
@@ -388,53 +423,5 @@ INSTANTIATE_TEST_SUITE_P(
                       DigestCase{"MillionAs", std::string(1000000, 'a'), 4099,
                                  "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}),
     [](const ::testing::TestParamInfo<DigestCase> &p) { return std::string(p.param.name); });
-
-// Correctly rounded values, worked out in quadruple precision, at the far ends of the arguments
-// a pass uses and between them.
-struct TrigCase {
-    const char *name;
-    double x, cosine, sine;
-};
-
-void PrintTo(const TrigCase &c, std::ostream *out)
-{
-    *out << c.name << " (x = " << c.x << ")";
-}
-
-class PreciseTrig : public ::testing::TestWithParam<TrigCase> {};
-
-TEST_P(PreciseTrig, GivesTheCorrectlyRoundedDouble)
-{
-    const TrigCase &c = GetParam();
-    EXPECT_EQ(preciseCos(c.x), c.cosine) << "cos " << c.x;
-    EXPECT_EQ(preciseSin(c.x), c.sine) << "sin " << c.x;
-}
-
-const TrigCase trigCases[] = {
-    {"Zero", 0x0p+0, 0x1p+0, 0x0p+0},
-    {"One", 0x1p+0, 0x1.14a280fb5068cp-1, 0x1.aed548f090ceep-1},
-    {"NearQuarterPi", 0x1.921fb54442d18p-1, 0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bccp-1},
-    {"MinusTwo", -0x1p+1, -0x1.aa22657537205p-2, -0x1.d18f6ead1b446p-1},
-    {"Tiny", 0x1.5798ee2308c3ap-27, 0x1p+0, 0x1.5798ee2308c3ap-27},
-    {"SecondVertexAngle", 0x1.9b90ecp-7, 0x1.fff5a95e48ec8p-1, 0x1.9b8e26d710519p-7},
-    {"LargestAngle", 0x1.f3ff9p+10, -0x1.71c272926e4fbp-2, 0x1.dd7487e7bb0bep-1},
-    {"LargestLobeArgument", 0x1.193fc1p+13, -0x1.89aa2c3953b69p-1, 0x1.475f182e4b5f7p-1},
-    {"NearMultipleOfHalfPi", 0x1.616dde50feba3p+12, 0x1p+0, 0x1.53e7c368d8d8fp-41},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, PreciseTrig, ::testing::ValuesIn(trigCases),
-                         [](const ::testing::TestParamInfo<TrigCase> &p) { return std::string(p.param.name); });
-
-TEST(PreciseTrigSweep, AgreesWithTheMathLibraryOverTheWholeRange)
-{
-    // A slip in the reduction or the quadrant would be off by far more than any math library;
-    // the libraries themselves differ in the last bits (MinGW's by a few ULPs).
-    const double tolerance = 4.0 * 2.220446049250313e-16;
-    for (int i = -20000; i <= 20000; ++i) {
-        const double x = i * 0.4567;
-        ASSERT_NEAR(preciseCos(x), std::cos(x), tolerance) << "cos " << x;
-        ASSERT_NEAR(preciseSin(x), std::sin(x), tolerance) << "sin " << x;
-    }
-}
 
 } // namespace
