@@ -1,7 +1,7 @@
 // The browser build's fixed-function layer (platform/web), compiled here with its calls renamed
 // webGl... and webGluLookAt, against the desktop's GL and GLU in a window of the program's on a
-// private X server: after the same calls, both hold the same matrices, bit for bit (on arm64, to
-// the last bits: see allowedUlps). The program's own reshapeView and displayFigure are compiled
+// private X server: after the same calls, both hold the same matrices, bit for bit (on processors
+// other than x86-64, to the last bits: see allowedUlps). The program's own reshapeView and displayFigure are compiled
 // here a second time, with their matrix and immediate-mode calls renamed both..., which this file
 // makes on the desktop and in the layer.
 #include "figure/figure.h"
@@ -61,13 +61,15 @@ Matrix desktopMatrix(GLenum mode)
 
 // How far apart the desktop's matrices may be from the layer's, in units in the last place. The
 // layer, like WebAssembly, rounds every product and every sum. On x86-64, Debian's Mesa and GLU do
-// too, and the matrices are the same bit for bit. On arm64 they are compiled to fuse a product and
-// a sum into one operation with one rounding, so an element may differ in its last bits: by a
+// too, and the matrices are the same bit for bit. On i386 they are built for the x87 unit, which
+// keeps products and sums in 80 bits and rounds once at the end (up to 5 units apart, measured).
+// On arm64 and the other processors with a fused multiply-add they are compiled to fuse a product
+// and a sum into one operation with one rounding. So an element may differ in its last bits: by a
 // few units, more where a sum cancels most of its terms, as in the last column of a camera.
-#if defined(__aarch64__)
-constexpr std::int64_t allowedUlps = 8;
-#else
+#if defined(__x86_64__)
 constexpr std::int64_t allowedUlps = 0;
+#else
+constexpr std::int64_t allowedUlps = 8;
 #endif
 
 // A float's place among all floats in order, so that neighbours are one apart.
@@ -83,11 +85,12 @@ std::string differences(const Matrix &web, const Matrix &expected)
 {
     std::string text;
     for (std::size_t i = 0; i < 16; ++i) {
-        if (std::llabs(placeOf(web[i]) - placeOf(expected[i])) > allowedUlps) {
+        const std::int64_t ulps = std::llabs(placeOf(web[i]) - placeOf(expected[i]));
+        if (ulps > allowedUlps) {
             std::ostringstream line;
             line.precision(9);
             line << "\n  row " << i % 4 << ", column " << i / 4 << ": layer " << web[i] << ", desktop " << expected[i]
-                 << " (difference " << web[i] - expected[i] << ")";
+                 << " (difference " << web[i] - expected[i] << ", " << ulps << " ULPs)";
             text += line.str();
         }
     }
