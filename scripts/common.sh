@@ -14,8 +14,14 @@ read_optional_flag() {
     esac
 }
 
-# Enables the handler that Debian's qemu-user-static ships for a foreign processor's programs
-# (qemu-aarch64, say), through binfmt-support, where the kernel has it off or not at all.
-enable_qemu_handler() {
-    grep -q -x enabled "/proc/sys/fs/binfmt_misc/$1" 2>/dev/null || update-binfmts --enable "$1"
+# Makes sure this machine runs programs of the Debian architecture $1 (arm64, say): where
+# arch-test finds that it cannot, neither natively (i386 on amd64) nor through an emulator
+# already enabled, enables the handler that Debian's qemu-user-static ships for that processor,
+# through binfmt-support. QEMU names the processor as GNU does, but for PowerPC, which it calls
+# ppc: the handler for ppc64el's powerpc64le is qemu-ppc64le.
+enable_emulator_for() {
+    arch-test "$1" >/dev/null 2>&1 && return 0
+    local cpu
+    cpu=$(dpkg-architecture -a "$1" -q DEB_HOST_GNU_CPU 2>/dev/null)
+    update-binfmts --enable "qemu-${cpu/#powerpc/ppc}"
 }

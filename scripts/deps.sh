@@ -9,13 +9,16 @@
 #                              installer and its tests
 #   scripts/deps.sh --web      ... plus Emscripten, Node.js and npm, for the web build, and
 #                              Chromium, Firefox ESR and WebKitGTK's driver for its tests
-#   scripts/deps.sh --arm64    ... plus the arm64 cross compiler, the arm64 builds of the libraries
-#                              and QEMU, for the arm64 build and its tests (see below)
+#   scripts/deps.sh --cross ARCH ... plus the cross compiler for the Debian architecture ARCH
+#                              (arm64, say), that architecture's builds of the libraries and, where
+#                              this machine's kernel cannot run its programs, QEMU, for the build
+#                              for ARCH and its tests (see below; --cross ARCH implies --runs ARCH)
 #   scripts/deps.sh --reproducible ... plus reprotest, with what its variations use, and diffoscope
 #   scripts/deps.sh --load     ... plus stress-ng, to load the machine while tests run
 #   scripts/deps.sh --fresh-root  only mmdebstrap, uidmap and git, for scripts/fresh-root.sh
-#   scripts/deps.sh --qemu     ... plus QEMU's user-mode emulators, to run programs of other
-#                              architectures (an arm64 root, say)
+#   scripts/deps.sh --runs ARCH ... plus arch-test and, where this machine's kernel cannot run
+#                              programs of the Debian architecture ARCH itself, QEMU's user-mode
+#                              emulators (for an arm64 root, say; i386 runs natively on amd64)
 # A package counts as present when it is installed for the architecture the build needs: this
 # machine's own, or the one its name gives after a colon (libgl-dev:arm64), or for all. Nothing is
 # refreshed or installed when all are present. Node.js and npm count as present when their
@@ -26,25 +29,33 @@ native=$(dpkg --print-architecture)
 packages=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libxdamage-dev libpng-dev)
 cross_libraries=(libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libxdamage-dev libpng-dev)
 foreign=
-for option in "$@"; do
+runs=
+while [ $# -gt 0 ]; do
+    option=$1
+    shift
     case "$option" in
         --headless) packages+=(xvfb) ;;
         --package) packages+=(dpkg-dev file) ;;
         --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian
-            desktop-file-utils appstream) ;;
+            desktop-file-utils appstream libmpfr-dev) ;;
         --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev xvfb libgtest-dev icoutils file
             strip-nondeterminism) ;;
         --web) packages+=(emscripten zopfli chromium firefox-esr webkit2gtk-driver googletest xvfb libgtest-dev
             node=nodejs npm=npm) ;;
-        --arm64)
-            foreign=arm64
-            packages+=(crossbuild-essential-arm64 qemu-user-static binfmt-support googletest xvfb dpkg-dev file lintian
-                "${cross_libraries[@]/%/:arm64}") ;;
+        --cross)
+            foreign=${1:?--cross needs a Debian architecture, arm64 say}
+            shift
+            runs=$foreign
+            packages+=(crossbuild-essential-"$foreign" arch-test googletest xvfb dpkg-dev file lintian
+                "${cross_libraries[@]/%/:$foreign}" libmpfr-dev:"$foreign") ;;
         --reproducible) packages+=(git reprotest faketime disorderfs locales-all diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(mmdebstrap uidmap git) ;;
-        --qemu) packages+=(qemu-user-static binfmt-support arch-test) ;;
+        --runs)
+            runs=${1:?--runs needs a Debian architecture, arm64 say}
+            shift
+            packages+=(arch-test) ;;
         --load) packages+=(stress-ng) ;;
-        *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--arm64] [--reproducible] [--fresh-root] [--qemu] [--load]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--cross ARCH] [--reproducible] [--fresh-root] [--runs ARCH] [--load]" >&2; exit 2 ;;
     esac
 done
 
@@ -56,42 +67,53 @@ installed() {
         grep -q -x -e "installed $architecture" -e "installed all"
 }
 
-# An entry COMMAND=PACKAGE is present when the command is found.
-missing=()
-for package in "${packages[@]}"; do
-    if [[ $package == *=* ]]; then
-        command -v "${package%%=*}" >/dev/null || missing+=("${package#*=}")
-    elif ! installed "$package"; then
-        missing+=("$package")
-    fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Installs those of the given packages that are missing, as root. An entry COMMAND=PACKAGE is
+# present when the command is found.
+install_missing() {
+    local package missing=()
+    for package in "$@"; do
+        if [[ $package == *=* ]]; then
+            command -v "${package%%=*}" >/dev/null || missing+=("${package#*=}")
+        elif ! installed "$package"; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -ne 0 ] || return 0
 
-if ! command -v apt-get >/dev/null; then
-    echo "These packages are missing and apt-get is not available to install them: ${missing[*]}" >&2
-    exit 1
-fi
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
-        echo "These packages are missing; install them as root: apt-get install ${missing[*]}" >&2
+    if ! command -v apt-get >/dev/null; then
+        echo "These packages are missing and apt-get is not available to install them: ${missing[*]}" >&2
         exit 1
     fi
-    as_root=(sudo)
-fi
-
-# Libraries of two architectures share one version: installing the foreign copies can upgrade
-# this machine's own copies of the same libraries (libc6 and Mesa among them) to the archive's
-# newest. dpkg must also be told to accept packages of that architecture.
-if [ -n "$foreign" ]; then
-    echo "Note: the $foreign builds of the libraries are installed beside this machine's own ($native)."
-    echo "Both copies of a library must have the same version, so apt may upgrade this machine's own"
-    echo "copies of those libraries (libc6 and Mesa among them) to the newest in the archive."
-    if ! dpkg --print-foreign-architectures | grep -q -x "$foreign"; then
-        echo "Adding $foreign to the architectures dpkg installs packages for (dpkg --add-architecture $foreign)."
-        "${as_root[@]}" dpkg --add-architecture "$foreign"
+    local as_root=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "These packages are missing; install them as root: apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
+        as_root=(sudo)
     fi
+
+    # Libraries of two architectures share one version: installing the foreign copies can upgrade
+    # this machine's own copies of the same libraries (libc6 and Mesa among them) to the archive's
+    # newest. dpkg must also be told to accept packages of that architecture.
+    if [ -n "$foreign" ]; then
+        echo "Note: the $foreign builds of the libraries are installed beside this machine's own ($native)."
+        echo "Both copies of a library must have the same version, so apt may upgrade this machine's own"
+        echo "copies of those libraries (libc6 and Mesa among them) to the newest in the archive."
+        if ! dpkg --print-foreign-architectures | grep -q -x "$foreign"; then
+            echo "Adding $foreign to the architectures dpkg installs packages for (dpkg --add-architecture $foreign)."
+            "${as_root[@]}" dpkg --add-architecture "$foreign"
+        fi
+    fi
+    echo "Installing missing packages: ${missing[*]}"
+    "${as_root[@]}" apt-get update -q
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+# QEMU too, for another architecture's programs, where arch-test (now installed) finds that this
+# machine's kernel cannot run them itself: i386 runs natively on amd64, arm64 does not.
+if [ -n "$runs" ] && ! arch-test -n "$runs" >/dev/null 2>&1; then
+    foreign=
+    install_missing qemu-user-static binfmt-support
 fi
-echo "Installing missing packages: ${missing[*]}"
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

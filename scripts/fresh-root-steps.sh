@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The steps that scripts/fresh-root.sh runs in a fresh root, as mmdebstrap's customize hook: the
 # commit is cloned into the root, and the README's commands run as root inside it, in its order.
-#   fresh-root-steps.sh REPOSITORY COMMIT LOGS RUN_COMMAND_ONLY(0|1) ROOT
+#   fresh-root-steps.sh REPOSITORY COMMIT LOGS STEPS ROOT
+#     STEPS  readme       the README's commands: run, install both ways, test
+#            run-command  only the run command and its screenshot
+#            cross-ARCH   scripts/test-linux-cross.sh ARCH instead
 # Prints one line per step, marked "step", and fails if any step fails; each step's log is kept
 # in LOGS. mmdebstrap has mounted what programs inside the root expect, and unmounts it.
 set -euo pipefail
-[ $# -eq 5 ] || { echo "usage: $0 REPOSITORY COMMIT LOGS RUN_COMMAND_ONLY ROOT" >&2; exit 2; }
-repo=$1 commit=$2 logs=$3 run_command_only=$4 root=$5
+[ $# -eq 5 ] || { echo "usage: $0 REPOSITORY COMMIT LOGS STEPS ROOT" >&2; exit 2; }
+repo=$1 commit=$2 logs=$3 steps=$4 root=$5
 
 # Runs a command as root inside the fresh root, in the clone, with a clean environment.
 in_root() {
@@ -91,9 +94,13 @@ step() {
 }
 
 step clone "" clone
+if [[ $steps == cross-* ]]; then
+    step "test-linux-${steps#cross-}" clone in_root "scripts/test-linux-cross.sh ${steps#cross-}"
+    exit "$failed"
+fi
 step run-command clone in_root 'scripts/run.sh'
 step screenshot-equal run-command compare_screenshot
-if [ "$run_command_only" -eq 0 ]; then
+if [ "$steps" = readme ]; then
     step install-to-prefix run-command install_to_prefix
     step remove-from-prefix install-to-prefix remove_from_prefix
     step install-package remove-from-prefix install_package

@@ -5,12 +5,16 @@
 # run command, whose screenshot must equal docs/rosette.png; each way to install after it alone,
 # the installed program's picture checked and the program removed again; then the test command.
 # No command that runs the program may print an X error.
-#   scripts/fresh-root.sh [--keep] [--arch ARCH] [--run-command-only] RELEASE
+#   scripts/fresh-root.sh [--keep] [--arch ARCH] [--run-command-only | --cross ARCH] RELEASE
 #     RELEASE             bookworm, trixie, ...
-#     --arch ARCH         a root of another architecture (arm64, say), run through QEMU's
-#                         user-mode emulator, whose handler Debian's binfmt-support enables in
-#                         the kernel where it is not; everything in it runs tens of times slower
+#     --arch ARCH         a root of another architecture: i386 runs natively on amd64, others (arm64,
+#                         say) through QEMU's user-mode emulator, whose handler Debian's
+#                         binfmt-support enables in the kernel where arch-test finds that the kernel
+#                         cannot run them; everything then runs tens of times slower
 #     --run-command-only  only the run command and its screenshot
+#     --cross ARCH        instead of the README, scripts/test-linux-cross.sh ARCH, in a root of this
+#                         machine's architecture: for an architecture that the archive serves only
+#                         for another release than this machine's (riscv64, in Debian 13)
 #     --keep              keep the root, as a tarball beside the logs, for a look inside
 # mmdebstrap runs in its unshare mode: the root lives in its own user, mount and process
 # namespaces, so whatever a step leaves running ends with them, and nothing stays mounted,
@@ -20,17 +24,19 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--keep] [--arch ARCH] [--run-command-only] RELEASE" >&2
+    echo "usage: $0 [--keep] [--arch ARCH] [--run-command-only | --cross ARCH] RELEASE" >&2
     exit 2
 }
 keep=0
 architecture=$(dpkg --print-architecture)
-run_command_only=0
+steps=readme
+runs=
 while [ $# -gt 1 ]; do
     case "$1" in
         --keep) keep=1 ;;
         --arch) architecture=${2:-}; [ -n "$architecture" ] || usage; shift ;;
-        --run-command-only) run_command_only=1 ;;
+        --run-command-only) steps=run-command ;;
+        --cross) runs=${2:-}; [ -n "$runs" ] || usage; steps=cross-$runs; shift ;;
         *) usage ;;
     esac
     shift
@@ -40,13 +46,11 @@ release=$1
 repo=$(cd "$(dirname "$0")/.." && pwd)
 mirror=${ROSETTE_MIRROR:-http://deb.debian.org/debian}
 
-if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
-    "$repo/scripts/deps.sh" --fresh-root --qemu
-    . "$repo/scripts/common.sh"
-    enable_qemu_handler "qemu-$(dpkg-architecture -a "$architecture" -q DEB_HOST_GNU_CPU 2>/dev/null)"
-else
-    "$repo/scripts/deps.sh" --fresh-root
-fi
+# The architecture whose programs run: the root's, or the one cross-built for in it.
+runs=${runs:-$architecture}
+"$repo/scripts/deps.sh" --fresh-root --runs "$runs"
+. "$repo/scripts/common.sh"
+enable_emulator_for "$runs"
 commit=$(git -C "$repo" rev-parse HEAD)
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
     echo "note: uncommitted changes are not tried; the root gets commit ${commit:0:12}" >&2
@@ -64,7 +68,7 @@ target=/dev/null
 
 echo "fresh $release $architecture root for commit ${commit:0:12}, logs in $run/logs"
 start=$SECONDS
-hook=$(printf '%q ' bash "$repo/scripts/fresh-root-steps.sh" "$repo" "$commit" "$run/logs" "$run_command_only")
+hook=$(printf '%q ' bash "$repo/scripts/fresh-root-steps.sh" "$repo" "$commit" "$run/logs" "$steps")
 # mmdebstrap's output goes to its log; the steps' own lines, marked "step", also to the screen.
 set +e
 TMPDIR=$run/tmp mmdebstrap --mode=unshare --variant=minbase --architectures="$architecture" \

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Tests the program on another Debian architecture from this amd64 machine: cross-built with
+# Debian's cross compiler against that architecture's libraries (multiarch), and run natively where
+# this machine's kernel runs its programs (i386) or else under QEMU's user-mode emulator.
+#   scripts/test-linux-cross.sh ARCH [--build-only]   one architecture, in build-linux-ARCH/
+#   scripts/test-linux-cross.sh all                   every architecture below, one after the other,
+#                                                     then a table: architecture, release, result, time
+# For one architecture it checks that deps.sh, with the libraries of both architectures installed,
+# finds everything present (tests/scripts/deps_test.sh); cross-builds with warnings as errors
+# (preset linux-cross, toolchain cmake/toolchains/debian-cross.cmake); runs the native suite, the
+# vertex digest among it; takes a screenshot of the architecture's rosette, which must equal
+# docs/rosette.png pixel for pixel; and makes the architecture's Debian package,
+# which must be labelled with it (lintian's check of it runs with the suite).
+# Left out under emulation, where everything runs tens of times slower: the soak, 2,000 repaints
+# (about 17 minutes under QEMU against 45 s natively), and the benchmark, whose timings would
+# measure the emulator. The sanitizer build is left out everywhere: the test command runs it on
+# the machine itself (scripts/test.sh, in a root of the architecture, say).
+# An architecture that the archive serves only for another Debian release than this machine's
+# (riscv64, only in Debian 13) is built in a fresh root of that release (scripts/fresh-root.sh
+# --cross). Installs what is missing (scripts/deps.sh --cross ARCH says what that can upgrade
+# first) and, where the kernel cannot run the architecture's programs, enables the QEMU handler
+# that Debian's qemu-user-static ships for it, since the tests start those programs by path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The architectures, and the Debian release in which each is tried: Debian 12 where the archive
+# serves it, as on this machine; riscv64 is a release architecture from Debian 13 on.
+architectures=(
+    "i386 bookworm"
+    "arm64 bookworm"
+    "armel bookworm"
+    "armhf bookworm"
+    "ppc64el bookworm"
+    "s390x bookworm"
+    "mips64el bookworm"
+    "riscv64 trixie"
+)
+
+usage() {
+    echo "usage: $0 ARCH [--build-only] | all   (ARCH: ${architectures[*]%% *})" >&2
+    exit 2
+}
+[ $# -ge 1 ] || usage
+
+# Every architecture, one after the other, and the table of their results.
+test_all() {
+    local row architecture release start status results=()
+    for row in "${architectures[@]}"; do
+        read -r architecture release <<<"$row"
+        echo "==== $architecture ($release)"
+        start=$SECONDS
+        status=passed
+        "$0" "$architecture" || status=FAILED
+        results+=("$(printf '| %-9s | %-8s | %-6s | %5d s |' "$architecture" "$release" "$status" $((SECONDS - start)))")
+    done
+    echo "==== every architecture, $(date -u +%Y-%m-%d)"
+    echo "| architecture | release | result | time |"
+    echo "|---|---|---|---|"
+    printf '%s\n' "${results[@]}"
+    ! printf '%s\n' "${results[@]}" | grep -q FAILED
+}
+
+# The release this machine runs, and the one the architecture is tried in.
+this_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+release_of() {
+    local row
+    for row in "${architectures[@]}"; do
+        [ "${row%% *}" = "$1" ] && { echo "${row#* }"; return; }
+    done
+    usage
+}
+
+[ "$1" = all ] && { [ $# -eq 1 ] || usage; test_all; exit; }
+architecture=$1
+shift
+release=$(release_of "$architecture")
+if [ "$release" != "$this_release" ]; then
+    [ $# -eq 0 ] || usage
+    echo "$architecture is served for Debian $release, not for this machine's $this_release: building in a fresh $release root"
+    exec scripts/fresh-root.sh --cross "$architecture" "$release"
+fi
+
+. scripts/common.sh
+read_optional_flag --build-only "$@"
+build_only=$flag_given
+
+scripts/deps.sh --cross "$architecture"
+enable_emulator_for "$architecture"
+
+# With both architectures' libraries installed, the package checks must find everything present:
+# apt-get, shadowed here by a stand-in that notes any call, must not be run at all.
+echo "== deps.sh on this machine, with $(dpkg --print-architecture) and $architecture libraries: nothing to install or refresh"
+tests/scripts/deps_test.sh "" --headless "--cross $architecture"
+
+export ROSETTE_DEBIAN_ARCH=$architecture
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+build=build-linux-$architecture
+cmake --preset linux-cross >/dev/null
+cmake --build --preset linux-cross
+[ "$build_only" = true ] && exit 0
+
+left_out=benchmark
+if ! arch-test -n "$architecture" >/dev/null 2>&1; then
+    left_out="soak|benchmark"
+    echo "== the native suite under QEMU, the soak and the benchmark aside"
+else
+    echo "== the native suite, the benchmark aside"
+fi
+ctest --preset linux-cross --label-exclude "$left_out"
+
+echo "== the $architecture rosette's picture against the golden picture"
+"$build/tools/screenshot/rosette-screenshot" "$build/rosette.png" "$build/rosette"
+"$build/tools/screenshot/rosette-samepng" "$build/rosette.png" docs/rosette.png
+
+echo "== the $architecture package"
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/rosette_*.deb)
+label=$(dpkg-deb -f "$deb" Architecture)
+if [ "$label" != "$architecture" ]; then
+    echo "FAILED: $deb is labelled $label, not $architecture" >&2
+    exit 1
+fi
+echo "$deb is labelled $architecture"
