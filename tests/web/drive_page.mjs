@@ -11,8 +11,8 @@
 //                  uncaught error would show there too, which is how errors are seen in WebKit,
 //                  whose driver reads no console)
 //   shown  NAME  whether the canvas is shown, neither it nor its frame hidden
-// and the page's title, icon, the attributes of its canvas's WebGL context and its time to first
-// picture, the error events a page saw beside the errors provoked that are not the program's, the
+// and the page's title, icon, the attributes of its canvas's WebGL context, its time to first
+// picture, how many vertices its last repaint gave WebGL and their digest (drawn COUNT SHA-256), the error events a page saw beside the errors provoked that are not the program's, the
 // words it shows when the program's own code fails, without WebGL and without JavaScript, and
 // every message the console logged (those that the driver provoked marked so). Exits with 1 if
 // the page cannot be driven, naming the Debian package to install where a browser is missing.
@@ -23,7 +23,9 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { drawnCanvas, framesRendered, messageShown } from './in_page.mjs';
-import { iframePageUrl, pageUrl, readConsoleRecord, startServer, withConsoleRecorder } from './serve.mjs';
+import { createHash } from 'node:crypto';
+import { iframePageUrl, pageUrl, readConsoleRecord, readLastRepaint, startServer, withConsoleRecorder }
+  from './serve.mjs';
 import { startSession, stop } from './webdriver.mjs';
 
 const [engine, buildDir, outputDir] = process.argv.slice(2);
@@ -369,8 +371,8 @@ for (const file of ['rosette.html.gz', 'rosette-icon.png']) {
 }
 const builtPage = fs.readFileSync(path.join(buildDir, 'rosette.html'), 'utf8');
 fs.writeFileSync(path.join(pageFolder, 'rosette.html'), recordConsole ? withConsoleRecorder(builtPage) : builtPage);
-const server = await startServer(buildDir, { recordConsole });
-const uncompressedServer = await startServer(buildDir, { gzip: false, recordConsole });
+const server = await startServer(buildDir, { recordConsole, recordDraws: true });
+const uncompressedServer = await startServer(buildDir, { gzip: false, recordConsole, recordDraws: true });
 const url = pageUrl(server);
 const addressOf = (c) => (c.file ? pathToFileURL(path.join(pageFolder, 'rosette.html')).href
   : c.iframe ? iframePageUrl(server, ...c.iframe) : c.uncompressed ? pageUrl(uncompressedServer) : url);
@@ -398,6 +400,10 @@ try {
       fs.writeFileSync(path.join(outputDir, 'icon.png'), Buffer.from(await icon.arrayBuffer()));
       report.push(`title\t${page.title}`, `icon\t${page.icon}\t${icon.status}`,
         `context\t${await session.evaluate(contextAttributes)}`);
+      // What the last repaint drew: the number of vertices and the SHA-256 of their coordinates.
+      const repaint = await session.evaluate(readLastRepaint);
+      const digest = createHash('sha256').update(Buffer.from(repaint.base64, 'base64')).digest('hex');
+      report.push(`drawn\t${repaint.count}\t${digest}`);
     }
     if (c.otherErrors) report.push(`other errors\t${c.name}\t${await session.evaluate(provokeOtherErrors)}`);
     await session.evaluate(layOut, c);

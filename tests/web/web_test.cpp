@@ -6,6 +6,7 @@
 // process's window.
 #include "figure/figure.h"
 #include "glwindow.h"
+#include "pass_digest.h"
 #include "picture.h"
 #include "view/view.h"
 #include "x11harness.h"
@@ -135,6 +136,17 @@ TEST_P(WebPage, DrawsInTheContextTheProgramsDisplayModeAsksFor)
 {
     EXPECT_EQ(reported(reportOf(GetParam()), "context"),
               "alpha false, antialias false, depth true, stencil false, preserveDrawingBuffer true");
+}
+
+// What the page's repaint gave WebGL, as the page's draw recorder saw it: the desktop program's
+// vertices, all of them and bit for bit, as the digest that every platform checks says.
+TEST_P(WebPage, DrawsTheVerticesOfTheDesktopProgram)
+{
+    const std::string drawn = reported(reportOf(GetParam()), "drawn");
+    const std::size_t tab = drawn.find('\t');
+    ASSERT_NE(tab, std::string::npos) << "the report says nothing of what was drawn: " << drawn;
+    EXPECT_EQ(drawn.substr(0, tab), "159092") << "vertices drawn in one repaint";
+    EXPECT_EQ(drawn.substr(tab + 1), recordedPassDigest) << "digest of the vertices drawn in one repaint";
 }
 
 // What the console logged, but for the errors the driver provoked: Chromium's and Firefox's
