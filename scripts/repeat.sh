@@ -6,7 +6,8 @@
 #     windows      the Windows tests under Wine, the figure tests and the program; a new Wine
 #                  prefix each run, unless --keep-prefix keeps the one the first run made
 #     web          the figure tests under Node.js, then the page in Chromium, Firefox and WebKitGTK
-#     linux-arm64  the Linux suite built for arm64, under QEMU
+#     linux-ARCH   the cross script for another Debian architecture (linux-i386, linux-arm64, ...):
+#                  its suite, screenshot and package, natively or under QEMU
 # The platform is built once first, by its own test script (--build-only). Each run is a whole
 # run of the suite from a fresh state (a new Wine prefix, say), which ctest --repeat, repeating
 # each test on its own within one run, does not give. Every test that draws starts its own X
@@ -18,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    echo "usage: $0 linux|windows|web|linux-arm64 RUNS [--keep-prefix]" >&2
+    echo "usage: $0 linux|windows|web|linux-ARCH RUNS [--keep-prefix]" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
@@ -34,7 +35,7 @@ build() {
         linux) scripts/test.sh --build-only ;;
         windows) scripts/test-windows.sh --build-only ;;
         web) scripts/test-web.sh --build-only ;;
-        linux-arm64) scripts/test-linux-arm64.sh --build-only ;;
+        linux-*) scripts/test-linux-cross.sh "${platform#linux-}" --build-only ;;
         *) usage ;;
     esac
 }
@@ -68,7 +69,7 @@ run_tests() {
         linux) ctest --preset linux ;;
         windows) ctest --preset windows && ctest --preset windows-on-wine ;;
         web) ctest --preset web && ctest --preset web-in-browsers ;;
-        linux-arm64) ctest --preset linux-arm64 ;;
+        linux-*) scripts/test-linux-cross.sh "${platform#linux-}" ;;
     esac
 }
 
