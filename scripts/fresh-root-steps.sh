@@ -11,9 +11,10 @@ set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: $0 REPOSITORY COMMIT LOGS STEPS ROOT" >&2; exit 2; }
 repo=$1 commit=$2 logs=$3 steps=$4 root=$5
 
-# Runs a command as root inside the fresh root, in the clone, with a clean environment.
+# Runs a command as root inside the fresh root, in the clone, with a clean environment but for
+# ROSETTE_FRESH_ROOT, which tells the scripts where they are.
 in_root() {
-    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb ROSETTE_FRESH_ROOT=1 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         bash -c "cd /root/rosette && $1"
 }

@@ -13,8 +13,8 @@
 #                         cannot run them; everything then runs tens of times slower
 #     --run-command-only  only the run command and its screenshot
 #     --cross ARCH        instead of the README, scripts/test-linux-cross.sh ARCH, in a root of this
-#                         machine's architecture: for an architecture that the archive serves only
-#                         for another release than this machine's (riscv64, in Debian 13)
+#                         machine's architecture, from the release's main archive alone: for an
+#                         architecture that is not built on this machine (see that script's table)
 #     --keep              keep the root, as a tarball beside the logs, for a look inside
 # mmdebstrap runs in its unshare mode: the root lives in its own user, mount and process
 # namespaces, so whatever a step leaves running ends with them, and nothing stays mounted,

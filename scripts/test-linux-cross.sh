@@ -15,25 +15,28 @@
 # (about 17 minutes under QEMU against 45 s natively), and the benchmark, whose timings would
 # measure the emulator. The sanitizer build is left out everywhere: the test command runs it on
 # the machine itself (scripts/test.sh, in a root of the architecture, say).
-# An architecture that the archive serves only for another Debian release than this machine's
-# (riscv64, only in Debian 13) is built in a fresh root of that release (scripts/fresh-root.sh
-# --cross). Installs what is missing (scripts/deps.sh --cross ARCH says what that can upgrade
+# Some architectures are built in a fresh root of their release instead (scripts/fresh-root.sh
+# --cross), made from the release's main archive alone: see the table below. Installs what is missing (scripts/deps.sh --cross ARCH says what that can upgrade
 # first) and, where the kernel cannot run the architecture's programs, enables the QEMU handler
 # that Debian's qemu-user-static ships for it, since the tests start those programs by path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The architectures, and the Debian release in which each is tried: Debian 12 where the archive
-# serves it, as on this machine; riscv64 is a release architecture from Debian 13 on.
+# The architectures, the Debian release in which each is tried, and where it is built: on this
+# machine, or in a fresh root of the release. Debian 12 where the archive serves it, as on this
+# machine; riscv64 is a release architecture from Debian 13 on. Multiarch needs each library's
+# two copies at one version, and this machine's own come with Debian's security updates, which the
+# archive here serves for amd64, arm64, armhf, i386 and ppc64el only: armel, s390x and mips64el
+# have no libc6 of this machine's version, so they are built in a root without the updates.
 architectures=(
-    "i386 bookworm"
-    "arm64 bookworm"
-    "armel bookworm"
-    "armhf bookworm"
-    "ppc64el bookworm"
-    "s390x bookworm"
-    "mips64el bookworm"
-    "riscv64 trixie"
+    "i386 bookworm here"
+    "arm64 bookworm here"
+    "armel bookworm root"
+    "armhf bookworm here"
+    "ppc64el bookworm here"
+    "s390x bookworm root"
+    "mips64el bookworm root"
+    "riscv64 trixie root"
 )
 
 usage() {
@@ -44,9 +47,9 @@ usage() {
 
 # Every architecture, one after the other, and the table of their results.
 test_all() {
-    local row architecture release start status results=()
+    local row architecture release where start status results=()
     for row in "${architectures[@]}"; do
-        read -r architecture release <<<"$row"
+        read -r architecture release where <<<"$row"
         echo "==== $architecture ($release)"
         start=$SECONDS
         status=passed
@@ -60,9 +63,8 @@ test_all() {
     ! printf '%s\n' "${results[@]}" | grep -q FAILED
 }
 
-# The release this machine runs, and the one the architecture is tried in.
-this_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-release_of() {
+# The architecture's row of the table: its release and where it is built.
+row_of() {
     local row
     for row in "${architectures[@]}"; do
         [ "${row%% *}" = "$1" ] && { echo "${row#* }"; return; }
@@ -73,10 +75,11 @@ release_of() {
 [ "$1" = all ] && { [ $# -eq 1 ] || usage; test_all; exit; }
 architecture=$1
 shift
-release=$(release_of "$architecture")
-if [ "$release" != "$this_release" ]; then
+read -r release where <<<"$(row_of "$architecture")"
+# In the fresh root itself (fresh-root-steps.sh says so), it builds where it is.
+if [ "$where" = root ] && [ -z "${ROSETTE_FRESH_ROOT:-}" ]; then
     [ $# -eq 0 ] || usage
-    echo "$architecture is served for Debian $release, not for this machine's $this_release: building in a fresh $release root"
+    echo "$architecture is built in a fresh Debian $release root"
     exec scripts/fresh-root.sh --cross "$architecture" "$release"
 fi
 
