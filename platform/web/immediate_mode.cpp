@@ -105,8 +105,8 @@ void drawBatch(ImmediateState &state)
         glVertexAttrib4fv(firstColumnAttribute + static_cast<GLuint>(column), &transform[4 * column]);
     }
     glVertexAttrib4fv(colourAttribute, state.colour.data());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(state.count * sizeof(GLfloat)), batchCoordinates().data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(state.count) * static_cast<GLsizeiptr>(sizeof(GLfloat)),
+                 batchCoordinates().data(), GL_STREAM_DRAW);
     glDrawArrays(state.mode, 0, static_cast<GLsizei>(state.count / 3));
     state.count = 0;
 }
