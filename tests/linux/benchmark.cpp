@@ -1,6 +1,6 @@
 // What a repaint costs on the virtual X server, set against a floor: the same points sent from a
 // prepared array in one draw call. Also the time from starting the program to its first
-// complete picture. Ends with the rows of the README's performance table: each time the mean of
+// complete picture. Ends with the rows of the performance table in docs/performance.md: each time the mean of
 // the repetitions run, the ratios between those means, and the median start.
 #include "figure/figure.h"
 #include "glwindow.h"

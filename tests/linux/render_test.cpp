@@ -315,7 +315,7 @@ TEST(Harness, AWindowThatIsGoneReadsAsNotThere)
 // that shows only its background, as a window does before its program paints it, is none.
 struct PaintedWindow {
     const char *name;
-    bool painted;  // a grey square drawn on white, or the black background alone
+    bool painted;  // a black square drawn on white, or the black background alone
     int wantWidth; // the width of the picture read, 0 for none
 };
 

@@ -33,7 +33,7 @@ protected:
     void TearDown() override;
 
     // Starts a client beside the program that makes, maps, unmaps and destroys top-level windows
-    // as fast as it can, away from the program's window, until the test ends: windows that are
+    // about a thousand a second, away from the program's window, until the test ends: windows that are
     // gone by the time anyone asks about them, as Wine's helper windows are.
     void startWindowChurn();
 
