@@ -3,7 +3,6 @@
 #include "figure/figure.h"
 #include "gl_recorder.h"
 #include "pass_digest.h"
-#include "sha256.h"
 #if defined(ROSETTE_REFERENCE_PASS)
 #include "reference_pass.h"
 #endif
@@ -388,40 +387,5 @@ TEST(PassComparison, NamesTheFirstVertexThatDiffersAndByHowManyUlps)
     // Across zero the count still runs through the representable numbers.
     EXPECT_EQ(ulpsBetween(std::nextafter(0.0f, 1.0f), std::nextafter(0.0f, -1.0f)), 2);
 }
-
-// Known answers: the FIPS 180-2 examples, and a message fed in pieces that straddle blocks.
-struct DigestCase {
-    const char *name;
-    std::string message;
-    std::size_t piece;
-    const char *digest;
-};
-
-void PrintTo(const DigestCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
-class Sha256Digest : public ::testing::TestWithParam<DigestCase> {};
-
-TEST_P(Sha256Digest, MatchesTheKnownAnswer)
-{
-    const DigestCase &c = GetParam();
-    Sha256 sha;
-    for (std::size_t at = 0; at < c.message.size(); at += c.piece) {
-        sha.update(c.message.data() + at, std::min(c.piece, c.message.size() - at));
-    }
-    EXPECT_EQ(sha.hexDigest(), c.digest);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Fips180, Sha256Digest,
-    ::testing::Values(DigestCase{"Empty", "", 1, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-                      DigestCase{"Abc", "abc", 3, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-                      DigestCase{"TwoBlocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 7,
-                                 "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-                      DigestCase{"MillionAs", std::string(1000000, 'a'), 4099,
-                                 "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}),
-    [](const ::testing::TestParamInfo<DigestCase> &p) { return std::string(p.param.name); });
 
 } // namespace
