@@ -37,7 +37,7 @@ while [ $# -gt 0 ]; do
         --headless) packages+=(xvfb) ;;
         --package) packages+=(dpkg-dev file) ;;
         --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian
-            desktop-file-utils appstream libmpfr-dev libssl-dev) ;;
+            desktop-file-utils appstream libmpfr-dev libssl-dev pkg-config=pkg-config) ;;
         --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev xvfb libgtest-dev icoutils file
             strip-nondeterminism) ;;
         --web) packages+=(emscripten zopfli chromium firefox-esr webkit2gtk-driver googletest xvfb libgtest-dev
@@ -47,7 +47,7 @@ while [ $# -gt 0 ]; do
             shift
             runs=$foreign
             packages+=(crossbuild-essential-"$foreign" arch-test googletest xvfb dpkg-dev file lintian
-                "${cross_libraries[@]/%/:$foreign}" libmpfr-dev:"$foreign" libssl-dev:"$foreign") ;;
+                "${cross_libraries[@]/%/:$foreign}" libmpfr-dev:"$foreign" libssl-dev:"$foreign" pkg-config=pkg-config) ;;
         --reproducible) packages+=(git reprotest faketime disorderfs locales-all diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(mmdebstrap uidmap git) ;;
         --runs)
