@@ -26,7 +26,7 @@ clone() {
 
 compare_screenshot() {
     in_root 'cmake --build build --target rosette-samepng >/dev/null &&
-        build/tools/screenshot/rosette-samepng build/rosette.png docs/rosette.png'
+        build/tools/screenshot/rosette-samepng build/rosette.png tests/golden/rosette.png'
 }
 
 # The first way to install, as the README gives it after the run command: cmake --install into
@@ -54,7 +54,7 @@ remove_package() {
 # The installed program, started from where the PATH finds it, shows the golden picture.
 installed_picture_is_golden() {
     in_root 'build/tools/screenshot/rosette-screenshot /tmp/installed.png "$(command -v rosette)" &&
-        build/tools/screenshot/rosette-samepng /tmp/installed.png docs/rosette.png'
+        build/tools/screenshot/rosette-samepng /tmp/installed.png tests/golden/rosette.png'
 }
 
 # No command that ran the program may have printed an X error, even where its checks passed:

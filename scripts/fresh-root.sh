@@ -2,7 +2,7 @@
 # Tries the current commit as a newcomer would on a fresh Debian machine: mmdebstrap makes a
 # minimal root of the given release and, in its customize hook (scripts/fresh-root-steps.sh),
 # the commit is cloned into it and, as root inside it, the README is followed in its order: the
-# run command, whose screenshot must equal docs/rosette.png; each way to install after it alone,
+# run command, whose screenshot must equal the golden picture, tests/golden/rosette.png; each way to install after it alone,
 # the installed program's picture checked and the program removed again; then the test command.
 # No command that runs the program may print an X error.
 #   scripts/fresh-root.sh [--keep] [--arch ARCH] [--run-command-only | --cross ARCH] RELEASE

@@ -9,7 +9,7 @@
 # finds everything present (tests/scripts/deps_test.sh); cross-builds with warnings as errors
 # (preset linux-cross, toolchain cmake/toolchains/debian-cross.cmake); runs the native suite, the
 # vertex digest among it; takes a screenshot of the architecture's rosette, which must equal
-# docs/rosette.png pixel for pixel; and makes the architecture's Debian package,
+# tests/golden/rosette.png pixel for pixel; and makes the architecture's Debian package,
 # which must be labelled with it (lintian's check of it runs with the suite).
 # Left out under emulation, where everything runs tens of times slower: the soak, 2,000 repaints
 # (about 17 minutes under QEMU against 45 s natively), and the benchmark, whose timings would
@@ -113,7 +113,7 @@ ctest --preset linux-cross --label-exclude "$left_out"
 
 echo "== the $architecture rosette's picture against the golden picture"
 "$build/tools/screenshot/rosette-screenshot" "$build/rosette.png" "$build/rosette"
-"$build/tools/screenshot/rosette-samepng" "$build/rosette.png" docs/rosette.png
+"$build/tools/screenshot/rosette-samepng" "$build/rosette.png" tests/golden/rosette.png
 
 echo "== the $architecture package"
 (cd "$build" && cpack -G DEB >/dev/null)
