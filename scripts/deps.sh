@@ -34,19 +34,19 @@ while [ $# -gt 0 ]; do
     option=$1
     shift
     case "$option" in
-        --headless) packages+=(xvfb) ;;
+        --headless) packages+=(Xvfb=xvfb) ;;
         --package) packages+=(dpkg-dev file) ;;
-        --tests) packages+=(xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian
+        --tests) packages+=(Xvfb=xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian
             desktop-file-utils appstream libmpfr-dev libssl-dev pkg-config=pkg-config) ;;
-        --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev xvfb libgtest-dev icoutils file
+        --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev Xvfb=xvfb libgtest-dev icoutils file
             strip-nondeterminism) ;;
-        --web) packages+=(emscripten zopfli chromium firefox-esr webkit2gtk-driver googletest xvfb libgtest-dev
+        --web) packages+=(emscripten zopfli chromium firefox-esr webkit2gtk-driver googletest Xvfb=xvfb libgtest-dev
             node=nodejs npm=npm) ;;
         --cross)
             foreign=${1:?--cross needs a Debian architecture, arm64 say}
             shift
             runs=$foreign
-            packages+=(crossbuild-essential-"$foreign" arch-test googletest xvfb dpkg-dev file lintian
+            packages+=(crossbuild-essential-"$foreign" arch-test googletest dpkg-dev file lintian
                 "${cross_libraries[@]/%/:$foreign}" libmpfr-dev:"$foreign" libssl-dev:"$foreign" pkg-config=pkg-config) ;;
         --reproducible) packages+=(git reprotest faketime disorderfs locales-all diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(mmdebstrap uidmap git) ;;
@@ -110,6 +110,19 @@ install_missing() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The X server the tests start, for another architecture: this machine's own where both have one
+# byte order. Where they differ (s390x's programs are big-endian), that architecture's own, run
+# under QEMU: Mesa's software renderer in a big-endian client draws wrong colours into a
+# little-endian X server's windows (white came out as (255, 255, 0)). It takes the place of this
+# machine's, so scripts/test-linux-cross.sh builds such an architecture in a fresh root.
+if [ -n "$foreign" ]; then
+    install_missing dpkg-dev
+    if [ "$(dpkg-architecture -a "$foreign" -q DEB_HOST_ARCH_ENDIAN 2>/dev/null)" = "$(dpkg-architecture -q DEB_HOST_ARCH_ENDIAN)" ]; then
+        packages+=(Xvfb=xvfb)
+    else
+        packages+=(xvfb:"$foreign")
+    fi
+fi
 install_missing "${packages[@]}"
 # QEMU too, for another architecture's programs, where arch-test (now installed) finds that this
 # machine's kernel cannot run them itself: i386 runs natively on amd64, arm64 does not.
