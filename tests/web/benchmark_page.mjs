@@ -17,7 +17,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer, { PredefinedNetworkConditions } from 'puppeteer-core';
-import { drawnCanvas, framesRendered } from './in_page.mjs';
+import { drawnCanvas, pageSays } from './in_page.mjs';
 import { pageUrl, startServer } from './serve.mjs';
 
 const [buildDir, loadsText, earlierDir] = process.argv.slice(2);
@@ -270,7 +270,7 @@ try {
   for (const [i, server] of servers.entries()) {
     await page.goto(pageUrl(server));
     if (!(await page.evaluate(drawnCanvas, null, 20000)).drawn) throw new Error(`the page of ${builds[i]} did not draw its picture`);
-    await page.evaluate(framesRendered, 3);
+    await page.evaluate(pageSays, 'fits-layout', 10000);
     await page.evaluate(showReference);
     await page.evaluate(repaintTimes, warmUp, 10000);
     const times = await page.evaluate(repaintTimes, repaints, 10000);

@@ -22,7 +22,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { drawnCanvas, framesRendered, messageShown } from './in_page.mjs';
+import { drawnCanvas, pageSays } from './in_page.mjs';
 import { createHash } from 'node:crypto';
 import { iframePageUrl, pageUrl, readConsoleRecord, readLastRepaint, startServer, withConsoleRecorder }
   from './serve.mjs';
@@ -144,6 +144,13 @@ function contextAttributes() {
   const attributes = document.getElementById('canvas').getContext('webgl').getContextAttributes();
   return ['alpha', 'antialias', 'depth', 'stencil', 'preserveDrawingBuffer']
     .map((name) => `${name} ${attributes[name]}`).join(', ');
+}
+
+// Once the page fits its canvas to the layout (pageSays), within ten seconds.
+async function fitsLayout(session, label) {
+  if (!(await session.evaluate(pageSays, 'fits-layout', 10000))) {
+    throw new Error(`the page did not start to fit its canvas to the layout (${label})`);
+  }
 }
 
 // The canvas once the program has drawn it at the size asked for (drawnCanvas), within twenty
@@ -392,7 +399,7 @@ try {
     // The program's first picture, before the layout changes: the program sets its own size
     // when it starts.
     await settledCanvas(session, `${c.name}, first picture`);
-    await session.evaluate(framesRendered, 3);
+    await fitsLayout(session, c.name);
     if (c.name === cases[0].name) {
       report.push(`first picture\t${Date.now() - started} ms`);
       const page = await session.evaluate(describePage);
@@ -429,10 +436,10 @@ try {
     await session.goto(url);
     if (provoke) {
       await settledCanvas(session, `${name}, first picture`);
-      await session.evaluate(framesRendered, 3);
+      await fitsLayout(session, name);
       await session.evaluate(provoke);
     }
-    await session.evaluate(messageShown, 10000);
+    await session.evaluate(pageSays, 'message', 10000);
     const page = await session.evaluate(describePage);
     report.push(`own error\t${name}\tmessage\t${page.message}`, `own error\t${name}\tcanvas shown\t${page.canvasShown}`);
     if (session.close) await session.close();

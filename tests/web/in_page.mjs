@@ -47,35 +47,32 @@ export function drawnCanvas(attributes, boundMs) {
   });
 }
 
-// In the page: resolves after the browser has rendered count more frames. The page starts fitting
-// its canvas to the layout two frames after its first picture (canvas_resize.js), and fits it
-// once then: a layout changed before that would be fitted over.
-export function framesRendered(count) {
-  return new Promise((resolve) => {
-    const frame = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => frame(left - 1)));
-    frame(count);
-  });
-}
-
-// In the page (or its <iframe>): resolves once the page shows words in place of the picture,
-// learnt of from the changes to its message, or after boundMs at the most.
-export function messageShown(boundMs) {
+// In the page (or its <iframe>): resolves to true once the page says what is asked, learnt of
+// from the changes to the element that says it, or to whether it says so after boundMs at the most:
+//   'fits-layout'  the canvas follows a new layout: its resize observer is armed, which the page
+//                  does two frames after its first picture (canvas_resize.js), and says with the
+//                  canvas's attribute data-fits-layout; a layout changed before would be fitted over
+//   'message'      the page shows words in place of the picture
+export function pageSays(what, boundMs) {
   const iframe = document.querySelector('iframe');
   const page = iframe ? iframe.contentDocument : document;
-  const message = page.getElementById('message');
-  const shown = () => !message.hidden && message.textContent !== '';
+  const [element, says, watch] = what === 'fits-layout'
+    ? [page.getElementById('canvas'), (canvas) => canvas.hasAttribute('data-fits-layout'),
+      { attributes: true, attributeFilter: ['data-fits-layout'] }]
+    : [page.getElementById('message'), (message) => !message.hidden && message.textContent !== '',
+      { attributes: true, childList: true, characterData: true, subtree: true }];
   return new Promise((resolve) => {
-    if (shown()) return resolve(true);
+    if (says(element)) return resolve(true);
     const observer = new MutationObserver(() => {
-      if (shown()) {
+      if (says(element)) {
         observer.disconnect();
         resolve(true);
       }
     });
-    observer.observe(message, { attributes: true, childList: true, characterData: true, subtree: true });
+    observer.observe(element, watch);
     setTimeout(() => {
       observer.disconnect();
-      resolve(shown());
+      resolve(says(element));
     }, boundMs);
   });
 }
