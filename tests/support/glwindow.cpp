@@ -102,7 +102,9 @@ bool closeProgramWindow(XvfbServer &server, std::string *error)
 
     // Closes the display; the renderer's threads end with it. A thread that has ended may still
     // be listed for a moment (under QEMU, after it was joined), so they are given up to two
-    // seconds to leave; one that still runs stays listed.
+    // seconds to leave; one that still runs stays listed. Nothing tells a process that one of
+    // its threads has left /proc/self/task (inotify sees no change in /proc, and a pidfd follows
+    // only a process, not its threads), so the count is looked at again every 10 ms.
     glutExit();
     int threads = threadCount();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -123,18 +125,21 @@ bool closeProgramWindow(XvfbServer &server, std::string *error)
 
 bool resizeProgramWindow(int width, int height)
 {
+    // The toolkit asks the X server for the new size as it takes up its work, and learns of it
+    // from the server's ConfigureNotify: between its rounds, the connection is waited on.
     glutReshapeWindow(width, height);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        glutMainLoopEvent();
-        if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) {
-            // Mesa takes up a window's new size at the next flush; without one, the first
-            // pass after a resize would still draw into a buffer of the old size.
-            glFlush();
-            return true;
+    glutMainLoopEvent();
+    const long long deadline = nowMs() + 10000;
+    while (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height) {
+        if (!waitForEvent(glXGetCurrentDisplay(), -1, deadline)) {
+            return false;
         }
+        glutMainLoopEvent();
     }
-    return false;
+    // Mesa takes up a window's new size at the next flush; without one, the first pass after a
+    // resize would still draw into a buffer of the old size.
+    glFlush();
+    return true;
 }
 
 Image readPicture(int width, int height)

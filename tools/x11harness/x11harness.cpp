@@ -44,12 +44,15 @@ bool onPath(const std::string &name)
     return false;
 }
 
-// Milliseconds since an arbitrary fixed point.
+} // namespace
+
 long long nowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+namespace {
 
 // A descriptor that becomes readable when the child pid ends, or -1 (errno says why).
 int openPidfd(pid_t pid)
@@ -75,8 +78,8 @@ bool pollUntil(pollfd *fds, nfds_t count, long long deadline)
     }
 }
 
-// Waits until the display has an event queued, or fd (when not -1) is readable; false when the
-// deadline passes first, or has passed already: a caller that events keep busy still stops then.
+} // namespace
+
 bool waitForEvent(Display *display, int fd, long long deadline)
 {
     if (nowMs() >= deadline) {
@@ -94,6 +97,8 @@ bool waitForEvent(Display *display, int fd, long long deadline)
     }
     return true;
 }
+
+namespace {
 
 // In a freshly forked child: dies with the parent, so no server or program outlives a test.
 void tieToParent()

@@ -16,6 +16,14 @@ struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
 using Display = struct _XDisplay;
 using Window = unsigned long;
 
+// Milliseconds since an arbitrary fixed point, for deadlines.
+long long nowMs();
+
+// Waits until the display has an event queued, or fd (when not -1) is readable; false when the
+// deadline (in nowMs's terms) passes first, or has passed already: a caller that events keep
+// busy still stops then.
+bool waitForEvent(Display *display, int fd, long long deadline);
+
 // A virtual X server (Xvfb) started for this process, and the display name that reaches it.
 struct XvfbServer {
     pid_t pid = -1;
