@@ -14,8 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 . scripts/common.sh
-read_optional_flag --fetch-only "$@"
-fetch_only=$flag_given
+read_optional_flag fetch_only --fetch-only "$@"
 scripts/deps.sh --windows
 
 build=$PWD/build-windows

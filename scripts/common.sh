@@ -1,15 +1,15 @@
 # Helpers that the platform scripts share; sourced by them, never run on its own.
 
-# Reads a script's arguments, which may be one optional flag and nothing else: sets
-# flag_given to true when that flag ($1) was given, to false when there were no arguments.
+# Reads a script's arguments, which may be one optional flag and nothing else: sets the variable
+# named $1 to true when that flag ($2) was given, to false when there were no arguments.
 # Anything else ends the script with its usage line.
+#   read_optional_flag VARIABLE FLAG "$@"
 read_optional_flag() {
-    local flag=$1
-    shift
-    flag_given=false
+    local variable=$1 flag=$2
+    shift 2
     case "$#:${1:-}" in
-        0:) ;;
-        "1:$flag") flag_given=true ;;
+        0:) printf -v "$variable" false ;;
+        "1:$flag") printf -v "$variable" true ;;
         *) echo "usage: $0 [$flag]" >&2; exit 2 ;;
     esac
 }
@@ -24,4 +24,24 @@ enable_emulator_for() {
     local cpu
     cpu=$(dpkg-architecture -a "$1" -q DEB_HOST_GNU_CPU 2>/dev/null)
     update-binfmts --enable "qemu-${cpu/#powerpc/ppc}"
+}
+
+# The test script of a platform whose program runs on another system (Windows under Wine, the
+# web in browsers): builds it with its build script, then runs its own tests (ctest --preset
+# PRESET) and the tests that check it from this machine (the workflow DESKTOP_PRESET). With
+# --build-only, it stops once everything is built (scripts/repeat.sh builds so).
+#   test_platform BUILD_SCRIPT PRESET DESKTOP_PRESET "$@"
+test_platform() {
+    local build_script=$1 preset=$2 desktop=$3
+    shift 3
+    local build_only
+    read_optional_flag build_only --build-only "$@"
+    "$build_script"
+    if [ "$build_only" = true ]; then
+        cmake --preset "$desktop" >/dev/null
+        cmake --build --preset "$desktop"
+        return
+    fi
+    ctest --preset "$preset"
+    cmake --workflow --preset "$desktop"
 }

@@ -46,7 +46,7 @@ while [ $# -gt 0 ]; do
             foreign=${1:?--cross needs a Debian architecture, arm64 say}
             shift
             runs=$foreign
-            packages+=(crossbuild-essential-"$foreign" arch-test googletest dpkg-dev file lintian
+            packages+=(crossbuild-essential-"$foreign" arch-test googletest dpkg-dev file lintian desktop-file-utils appstream
                 "${cross_libraries[@]/%/:$foreign}" libmpfr-dev:"$foreign" libssl-dev:"$foreign" pkg-config=pkg-config) ;;
         --reproducible) packages+=(git reprotest faketime disorderfs locales-all diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(mmdebstrap uidmap git) ;;

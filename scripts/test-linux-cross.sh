@@ -86,8 +86,7 @@ if [ "$where" = root ] && [ -z "${ROSETTE_FRESH_ROOT:-}" ]; then
 fi
 
 . scripts/common.sh
-read_optional_flag --build-only "$@"
-build_only=$flag_given
+read_optional_flag build_only --build-only "$@"
 
 scripts/deps.sh --cross "$architecture"
 enable_emulator_for "$architecture"

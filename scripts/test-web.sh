@@ -6,19 +6,9 @@
 # and without JavaScript; Lighthouse's audits; and the page's weight. Installs what is missing;
 # npm installs puppeteer-core, selenium-webdriver, Lighthouse and Closure Compiler, at pinned
 # versions, into the build folders. Ends with CTest's summary.
+#   scripts/test-web.sh [--build-only]        (--build-only: stop once everything is built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# With --build-only, it stops once everything is built (scripts/repeat.sh builds so).
 . scripts/common.sh
-read_optional_flag --build-only "$@"
-build_only=$flag_given
-
-scripts/build-web.sh
-if [ "$build_only" = true ]; then
-    cmake --preset web-in-browsers >/dev/null
-    cmake --build --preset web-in-browsers
-    exit 0
-fi
-ctest --preset web
-cmake --workflow --preset web-in-browsers
+test_platform scripts/build-web.sh web web-in-browsers "$@"

@@ -11,8 +11,7 @@ cd "$(dirname "$0")/.."
 
 # With --build-only, it stops once everything is built (scripts/repeat.sh builds so).
 . scripts/common.sh
-read_optional_flag --build-only "$@"
-build_only=$flag_given
+read_optional_flag build_only --build-only "$@"
 
 scripts/deps.sh --tests
 

@@ -79,9 +79,7 @@ TEST_F(Program, ShowsTheGreyRosetteLeftOfAndAboveTheMiddle)
 
 TEST_F(Program, RepaintsTheSamePictureWhenExposed)
 {
-    const Window window = launch();
-    ASSERT_NE(window, 0u);
-    expectSamePictureAfterExpose(window);
+    expectSamePictureAfterExpose(launch());
 }
 
 class Resized : public Program, public ::testing::WithParamInterface<Size> {};
@@ -147,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Toolkit, CommandLine,
 TEST_F(Program, IsFoundDrawnAndClosedAmongWindowsThatComeAndGo)
 {
     startWindowChurn();
-    const Window window = launch();
-    ASSERT_NE(window, 0u);
-    expectFoundDrawnAndClosedAmidChurn(window, 10000);
+    expectFoundDrawnAndClosedAmidChurn(launch(), 10000);
 }
 
 TEST_F(Program, FailsTheTestWhenItPrintsAnXError)

@@ -266,21 +266,32 @@ long distinctPixels(const std::vector<WindowPoint> &points)
     return static_cast<long>(std::count(mask.begin(), mask.end(), true));
 }
 
-testing::AssertionResult matchesProjection(const Image &image, const std::vector<WindowPoint> &points, int reach)
+namespace {
+
+// What the image's figure and the figure it should show differ by, in words: the first pixel of the
+// image's figure with none of the other near (that other named by noneNear), or the first of the
+// other (named by figureAt) with nothing drawn near it.
+testing::AssertionResult unmatchedInWords(const Image &image, const std::vector<bool> &expected, int reach,
+                                          const char *noneNear, const char *figureAt)
 {
-    const std::vector<bool> drawn = figureMask(image);
-    const Unmatched u =
-        firstUnmatched(drawn, projectedMask(points, image.width, image.height), image.width, image.height, reach);
+    const Unmatched u = firstUnmatched(figureMask(image), expected, image.width, image.height, reach);
     if (u.found && u.inFirst) {
         return testing::AssertionFailure() << "pixel (" << u.x << ", " << u.y << ") is " << pixelAt(image, u.x, u.y)
-                                           << " but no point of the figure lands within " << reach << " pixels of it";
+                                           << " but " << noneNear << " within " << reach << " pixels of it";
     }
     if (u.found) {
-        return testing::AssertionFailure()
-               << "a point of the figure lands in pixel (" << u.x << ", " << u.y << ") but nothing is drawn within "
-               << reach << " pixels of it; the pixel is " << pixelAt(image, u.x, u.y);
+        return testing::AssertionFailure() << figureAt << " (" << u.x << ", " << u.y << ") but nothing is drawn within "
+                                           << reach << " pixels of it; the pixel is " << pixelAt(image, u.x, u.y);
     }
     return testing::AssertionSuccess();
+}
+
+} // namespace
+
+testing::AssertionResult matchesProjection(const Image &image, const std::vector<WindowPoint> &points, int reach)
+{
+    return unmatchedInWords(image, projectedMask(points, image.width, image.height), reach,
+                            "no point of the figure lands", "a point of the figure lands in pixel");
 }
 
 testing::AssertionResult matchesPicture(const Image &actual, const Image &expected, int reach)
@@ -289,16 +300,6 @@ testing::AssertionResult matchesPicture(const Image &actual, const Image &expect
         return testing::AssertionFailure() << "the picture is " << actual.width << " x " << actual.height
                                            << ", expected " << expected.width << " x " << expected.height;
     }
-    const Unmatched u = firstUnmatched(figureMask(actual), figureMask(expected), actual.width, actual.height, reach);
-    if (u.found && u.inFirst) {
-        return testing::AssertionFailure()
-               << "pixel (" << u.x << ", " << u.y << ") is " << pixelAt(actual, u.x, u.y)
-               << " but the expected picture has no figure within " << reach << " pixels of it";
-    }
-    if (u.found) {
-        return testing::AssertionFailure()
-               << "the expected picture shows the figure at (" << u.x << ", " << u.y << ") but nothing is drawn within "
-               << reach << " pixels of it; the pixel is " << pixelAt(actual, u.x, u.y);
-    }
-    return testing::AssertionSuccess();
+    return unmatchedInWords(actual, figureMask(expected), reach, "the expected picture has no figure",
+                            "the expected picture shows the figure at");
 }

@@ -177,6 +177,7 @@ Image ProgramFixture::exposeAndWaitFor(Window window, const Image &expected)
 
 void ProgramFixture::expectSamePictureAfterExpose(Window window)
 {
+    ASSERT_NE(window, 0u) << "the program showed no window";
     const Image first = waitForRosette(window, 500, 500);
     expectRosette(first, 500, 500);
     EXPECT_TRUE(samePicture(exposeAndWaitFor(window, first), first, 0));
@@ -184,6 +185,7 @@ void ProgramFixture::expectSamePictureAfterExpose(Window window)
 
 void ProgramFixture::expectFoundDrawnAndClosedAmidChurn(Window window, int closeTimeoutMs)
 {
+    ASSERT_NE(window, 0u) << "the program's window was not found among the windows that come and go";
     EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
     expectRosette(waitForRosette(window, 500, 500), 500, 500);
     expectExitStatusZeroWhenClosed(window, closeTimeoutMs);

@@ -98,19 +98,15 @@ async function repaintTimes(count, boundMs) {
   return window.rosetteRepaints;
 }
 
-// In the page: how many pixels that are not white the program's canvas and the reference's show.
-// (A function run in the page is sent there alone, so it reads the canvases itself, as
-// in_page.mjs's drawnCanvas does.)
+// In the page: how many pixels that are not white the program's canvas and the reference's hold,
+// read from each one's WebGL drawing buffer, which both keep once drawn.
 function pointsShown() {
   const shown = {};
   for (const id of ['canvas', 'reference']) {
     const canvas = document.getElementById(id);
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
-    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+    const gl = canvas.getContext('webgl');
+    const pixels = new Uint8Array(canvas.width * canvas.height * 4);
+    gl.readPixels(0, 0, canvas.width, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
     shown[id] = 0;
     for (let i = 0; i < pixels.length; i += 4) {
       if (pixels[i] !== 255 || pixels[i + 1] !== 255 || pixels[i + 2] !== 255) ++shown[id];

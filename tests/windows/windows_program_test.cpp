@@ -148,9 +148,7 @@ TEST_F(WindowsProgram, ShowsTheLinuxBuildsPicturePixelForPixel)
 
 TEST_F(WindowsProgram, RepaintsTheSamePictureWhenExposed)
 {
-    const Window window = launch();
-    ASSERT_NE(window, 0u);
-    expectSamePictureAfterExpose(window);
+    expectSamePictureAfterExpose(launch());
 }
 
 class WindowsResized : public WindowsProgram, public ::testing::WithParamInterface<Size> {};
@@ -173,9 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowsResized, ::testing::Values(Size{1000, 50
 TEST_F(WindowsProgram, IsFoundDrawnAndClosedAmongWindowsThatComeAndGo)
 {
     startWindowChurn();
-    const Window window = launch();
-    ASSERT_NE(window, 0u);
-    expectFoundDrawnAndClosedAmidChurn(window, 20000);
+    expectFoundDrawnAndClosedAmidChurn(launch(), 20000);
 }
 
 TEST_F(WindowsProgram, ExitsWithStatusZeroWhenItsWindowIsClosed)
