@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+const std::string xErrorLine = "X Error of failed request:  BadWindow (invalid Window parameter)";
+const std::string printAnXErrorThenRun = "echo '" + xErrorLine + "' >&2; exec \"$0\"";
+
 namespace {
 
 // An X error that no query took up fails the running test.

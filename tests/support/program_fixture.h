@@ -27,6 +27,12 @@ std::vector<std::string> xErrorLines(const std::string &output);
 // How a child process ended, in words: "exit status 1", "signal 9".
 std::string describeStatus(int status);
 
+// A line that Xlib prints when the X server refuses a request, and a shell script that prints it,
+// then runs the program given as the shell's $0: a program that drew the right picture, but said
+// that the X server refused one of its requests.
+extern const std::string xErrorLine;
+extern const std::string printAnXErrorThenRun;
+
 class ProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override;
