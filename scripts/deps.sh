@@ -26,8 +26,9 @@
 set -euo pipefail
 
 native=$(dpkg --print-architecture)
-packages=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libxdamage-dev libpng-dev)
-cross_libraries=(libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libxdamage-dev libpng-dev)
+packages=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libx11-xcb-dev libxdamage-dev
+    libpng-dev)
+cross_libraries=(libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libx11-xcb-dev libxdamage-dev libpng-dev)
 foreign=
 runs=
 while [ $# -gt 0 ]; do
@@ -110,19 +111,8 @@ install_missing() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The X server the tests start, for another architecture: this machine's own where both have one
-# byte order. Where they differ (s390x's programs are big-endian), that architecture's own, run
-# under QEMU: Mesa's software renderer in a big-endian client draws wrong colours into a
-# little-endian X server's windows (white came out as (255, 255, 0)). It takes the place of this
-# machine's, so scripts/test-linux-cross.sh builds such an architecture in a fresh root.
-if [ -n "$foreign" ]; then
-    install_missing dpkg-dev
-    if [ "$(dpkg-architecture -a "$foreign" -q DEB_HOST_ARCH_ENDIAN 2>/dev/null)" = "$(dpkg-architecture -q DEB_HOST_ARCH_ENDIAN)" ]; then
-        packages+=(Xvfb=xvfb)
-    else
-        packages+=(xvfb:"$foreign")
-    fi
-fi
+# The X server the tests start, for another architecture too: this machine's own.
+[ -z "$foreign" ] || packages+=(Xvfb=xvfb)
 install_missing "${packages[@]}"
 # QEMU too, for another architecture's programs, where arch-test (now installed) finds that this
 # machine's kernel cannot run them itself: i386 runs natively on amd64, arm64 does not.

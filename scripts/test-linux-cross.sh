@@ -28,8 +28,9 @@ cd "$(dirname "$0")/.."
 # two copies at one version, and this machine's own come with Debian's security updates, which the
 # archive here serves for amd64, arm64, armhf, i386 and ppc64el only: armel, s390x and mips64el
 # have no libc6 of this machine's version, so they are built in a root without the updates.
-# s390x's tests also need an X server of its own byte order, which takes the place of this
-# machine's (scripts/deps.sh --cross says why).
+# s390x is big-endian: its pictures read through this machine's little-endian X server show wrong
+# colours (Mesa's software renderer in a big-endian client draws white as (255, 255, 0)), so its
+# tests of windows fail here; its numbers pass, and its pictures are tried in a whole s390x root.
 architectures=(
     "i386 bookworm here"
     "arm64 bookworm here"
