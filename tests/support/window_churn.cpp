@@ -1,8 +1,8 @@
-// A client that makes top-level windows come and go, about a thousand a second, for testing that
-// whoever walks the window tree copes with windows that are gone by the time it asks about them,
-// as Wine's helper windows often are. Each window is titled, mapped, unmapped and destroyed; a few
-// live at a time, 20 x 20 pixels in the screen's lower-right corner, clear of the program's
-// window at any size the tests give it.
+// A client that makes top-level windows come and go as fast as the X server takes them, for
+// testing that whoever walks the window tree copes with windows that are gone by the time it asks
+// about them, as Wine's helper windows often are, and keeps up with their events. Each window is
+// titled, mapped, unmapped and destroyed; a few live at a time, 20 x 20 pixels in the screen's
+// lower-right corner, clear of the program's window at any size the tests give it.
 //     window_churn                       churns until it is ended, or until its X server goes
 //                                        away or the process that started it ends
 //     window_churn PROGRAM [ARGUMENTS]   once the first windows have come and gone, says so on
@@ -72,10 +72,6 @@ int main(int argc, char **argv)
             continue;
         }
         XSync(display, False);
-        // Paced: as fast as the server can, the churn's events outran a client that watches every
-        // top-level window under AddressSanitizer and load, whose queue of them then grew
-        // without end (a gigabyte in a minute) while it never reached the program's window.
-        usleep(32000);
         if (argc > 1 && program < 0 && made >= windowsBeforeTheProgram) {
             std::fprintf(stderr, "window_churn: %lu windows came and went; starting %s\n", made, argv[1]);
             program = startProgram(argv + 1);

@@ -1,9 +1,11 @@
 #include "x11harness.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -391,22 +393,6 @@ Window findWindowByTitle(Display *display, const std::string &title)
 
 namespace {
 
-// Whether window is shown on the screen and titled title; false when it is gone.
-bool shownAndTitled(Display *display, Window window, const std::string &title)
-{
-    XWindowAttributes attributes;
-    char *name = nullptr;
-    const bool shown = queryWindow(display, [&] {
-        return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
-               XFetchName(display, window, &name) != 0;
-    });
-    const bool titled = shown && name != nullptr && title == name;
-    if (name != nullptr) {
-        XFree(name);
-    }
-    return titled;
-}
-
 // Asks the server to report changes of the windows' properties (their titles among them).
 void watchProperties(Display *display, const std::vector<Window> &windows)
 {
@@ -419,30 +405,72 @@ void watchProperties(Display *display, const std::vector<Window> &windows)
     });
 }
 
-// Takes up the events queued on display when called: windows made are watched for a new title,
-// and those that were mapped or renamed, and not destroyed again since, are returned to be
-// looked at. Events that come meanwhile wait for the next call, so that windows which come and
-// go without end cannot keep the caller here.
-std::vector<Window> windowsToLookAt(Display *display)
+// Takes up the events queued on display when called, each without a request of its own: windows
+// made are to be watched for a new title, and those that were mapped or renamed, and not
+// destroyed again since, are to be looked at. Events that come meanwhile wait for the next
+// call, so that windows which come and go without end cannot keep the caller here.
+void takeUpWindowEvents(Display *display, std::vector<Window> *made, std::vector<Window> *candidates)
 {
-    std::vector<Window> made, candidates;
     for (int queued = XPending(display); queued > 0; --queued) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == CreateNotify) {
-            made.push_back(event.xcreatewindow.window);
+            made->push_back(event.xcreatewindow.window);
         } else if (event.type == MapNotify) {
-            candidates.push_back(event.xmap.window);
+            candidates->push_back(event.xmap.window);
         } else if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME) {
-            candidates.push_back(event.xproperty.window);
+            candidates->push_back(event.xproperty.window);
         } else if (event.type == DestroyNotify) {
             const auto gone = [&event](Window window) { return window == event.xdestroywindow.window; };
-            made.erase(std::remove_if(made.begin(), made.end(), gone), made.end());
-            candidates.erase(std::remove_if(candidates.begin(), candidates.end(), gone), candidates.end());
+            made->erase(std::remove_if(made->begin(), made->end(), gone), made->end());
+            candidates->erase(std::remove_if(candidates->begin(), candidates->end(), gone), candidates->end());
         }
     }
-    watchProperties(display, made);
-    return candidates;
+}
+
+// Watches the windows made for a new title, and finds the first candidate that is shown and
+// titled title, or 0: all of it asked of the X server at once, in one round trip however many
+// windows there are, through Xlib's XCB connection, whose replies and errors come back here. A
+// window that is gone by then reads as not there.
+Window watchAndFind(Display *display, const std::vector<Window> &made, const std::vector<Window> &candidates,
+                    const std::string &title)
+{
+    xcb_connection_t *connection = XGetXCBConnection(display);
+    const uint32_t watched = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::vector<xcb_void_cookie_t> watches;
+    for (const Window window : made) {
+        watches.push_back(xcb_change_window_attributes_checked(connection, static_cast<xcb_window_t>(window),
+                                                               XCB_CW_EVENT_MASK, &watched));
+    }
+    std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_property_cookie_t>> asked;
+    for (const Window window : candidates) {
+        const auto id = static_cast<xcb_window_t>(window);
+        asked.emplace_back(xcb_get_window_attributes(connection, id),
+                           xcb_get_property(connection, 0, id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256));
+    }
+    for (const xcb_void_cookie_t cookie : watches) {
+        std::free(xcb_request_check(connection, cookie));
+    }
+    Window found = 0;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        xcb_generic_error_t *error = nullptr;
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(connection, asked[i].first, &error);
+        std::free(error);
+        error = nullptr;
+        xcb_get_property_reply_t *name = xcb_get_property_reply(connection, asked[i].second, &error);
+        std::free(error);
+        const bool shown = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool titled =
+            name != nullptr && std::string(static_cast<const char *>(xcb_get_property_value(name)),
+                                           static_cast<std::size_t>(xcb_get_property_value_length(name))) == title;
+        if (found == 0 && shown && titled) {
+            found = candidates[i];
+        }
+        std::free(attributes);
+        std::free(name);
+    }
+    return found;
 }
 
 } // namespace
@@ -474,11 +502,9 @@ Window waitForProgramWindow(Display *display, pid_t pid, const std::string &titl
             *why = "no window titled \"" + title + "\" appeared";
             break;
         }
-        for (const Window window : windowsToLookAt(display)) {
-            if (found == 0 && shownAndTitled(display, window, title)) {
-                found = window;
-            }
-        }
+        std::vector<Window> made, candidates;
+        takeUpWindowEvents(display, &made, &candidates);
+        found = watchAndFind(display, made, candidates, title);
     }
     if (ended >= 0) {
         close(ended);
