@@ -39,8 +39,8 @@ protected:
     void TearDown() override;
 
     // Starts a client beside the program that makes, maps, unmaps and destroys top-level windows
-    // about a thousand a second, away from the program's window, until the test ends: windows that are
-    // gone by the time anyone asks about them, as Wine's helper windows are.
+    // as fast as the X server takes them, away from the program's window, until the test ends:
+    // windows that are gone by the time anyone asks about them, as Wine's helper windows are.
     void startWindowChurn();
 
     // Starts command (the program, or a runner such as Wine and the program) followed by args,
