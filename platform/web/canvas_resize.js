@@ -48,11 +48,14 @@
   // Once the program runs (before, its own glutInitWindowSize would set the size back) and its
   // first frame is on the screen: Chromium counts no paint at all of a WebGL canvas that is
   // resized before its first frame, and so cannot time the page's first picture.
+  // The canvas then says so with its attribute data-fits-layout, for whoever lays the page out
+  // and waits for the picture to follow (the page's tests).
   addOnPostRun(function () {
     requestAnimationFrame(function () {
       requestAnimationFrame(function () {
         new ResizeObserver(fit).observe(canvas);
         watchRatio();
+        canvas.setAttribute('data-fits-layout', '');
       });
     });
   });
