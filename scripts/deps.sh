@@ -38,7 +38,7 @@ while [ $# -gt 0 ]; do
         --headless) packages+=(Xvfb=xvfb) ;;
         --package) packages+=(dpkg-dev file) ;;
         --tests) packages+=(Xvfb=xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian
-            desktop-file-utils appstream libmpfr-dev libssl-dev pkg-config=pkg-config) ;;
+            desktop-file-utils appstream libmpfr-dev libssl-dev pkg-config=pkg-config imagemagick icoutils) ;;
         --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev Xvfb=xvfb libgtest-dev icoutils file
             strip-nondeterminism) ;;
         --web) packages+=(emscripten zopfli chromium firefox-esr webkit2gtk-driver googletest Xvfb=xvfb libgtest-dev
@@ -48,6 +48,7 @@ while [ $# -gt 0 ]; do
             shift
             runs=$foreign
             packages+=(crossbuild-essential-"$foreign" arch-test googletest dpkg-dev file lintian desktop-file-utils appstream
+                imagemagick icoutils
                 "${cross_libraries[@]/%/:$foreign}" libmpfr-dev:"$foreign" libssl-dev:"$foreign" pkg-config=pkg-config) ;;
         --reproducible) packages+=(git reprotest faketime disorderfs locales-all diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(mmdebstrap uidmap git) ;;
