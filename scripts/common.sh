@@ -18,8 +18,13 @@ read_optional_flag() {
 # arch-test finds that it cannot, neither natively (i386 on amd64) nor through an emulator
 # already enabled, enables the handler that Debian's qemu-user-static ships for that processor,
 # through binfmt-support. QEMU names the processor as GNU does, but for PowerPC, which it calls
-# ppc: the handler for ppc64el's powerpc64le is qemu-ppc64le.
+# ppc: the handler for ppc64el's powerpc64le is qemu-ppc64le. For mips64el it also names the
+# processor QEMU is to be (QEMU_CPU, which each of its runs reads): Mesa's renderer there stores
+# eight bytes at addresses of four, which a MIPS kernel fixes up unseen, but QEMU's default MIPS64
+# processor ends with SIGBUS. A Loongson 3A4000, on which Debian's mips64el runs too, takes such
+# accesses itself, and QEMU emulates it so.
 enable_emulator_for() {
+    [ "$1" != mips64el ] || export QEMU_CPU=Loongson-3A4000
     arch-test "$1" >/dev/null 2>&1 && return 0
     local cpu
     cpu=$(dpkg-architecture -a "$1" -q DEB_HOST_GNU_CPU 2>/dev/null)

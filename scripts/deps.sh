@@ -13,6 +13,10 @@
 #                              (arm64, say), that architecture's builds of the libraries and, where
 #                              this machine's kernel cannot run its programs, QEMU, for the build
 #                              for ARCH and its tests (see below; --cross ARCH implies --runs ARCH)
+#   scripts/deps.sh --x-server ARCH ... plus the virtual X server of the Debian architecture ARCH,
+#                              with its keymap compiler, in place of this machine's own: for the
+#                              pictures of an architecture of the other byte order (s390x), in a
+#                              fresh root (scripts/test-linux-cross.sh says why)
 #   scripts/deps.sh --reproducible ... plus reprotest, with what its variations use, and diffoscope
 #   scripts/deps.sh --load     ... plus stress-ng, to load the machine while tests run
 #   scripts/deps.sh --fresh-root  only mmdebstrap, uidmap and git, for scripts/fresh-root.sh
@@ -50,6 +54,11 @@ while [ $# -gt 0 ]; do
             packages+=(crossbuild-essential-"$foreign" arch-test googletest dpkg-dev file lintian desktop-file-utils appstream
                 imagemagick icoutils
                 "${cross_libraries[@]/%/:$foreign}" libmpfr-dev:"$foreign" libssl-dev:"$foreign" pkg-config=pkg-config) ;;
+        --x-server)
+            foreign=${1:?--x-server needs a Debian architecture, s390x say}
+            shift
+            runs=$foreign
+            packages+=(xvfb:"$foreign" x11-xkb-utils:"$foreign") ;;
         --reproducible) packages+=(git reprotest faketime disorderfs locales-all diffoscope=diffoscope-minimal) ;;
         --fresh-root) packages=(mmdebstrap uidmap git) ;;
         --runs)
@@ -57,7 +66,7 @@ while [ $# -gt 0 ]; do
             shift
             packages+=(arch-test) ;;
         --load) packages+=(stress-ng) ;;
-        *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--cross ARCH] [--reproducible] [--fresh-root] [--runs ARCH] [--load]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--cross ARCH] [--x-server ARCH] [--reproducible] [--fresh-root] [--runs ARCH] [--load]" >&2; exit 2 ;;
     esac
 done
 

@@ -28,9 +28,8 @@ cd "$(dirname "$0")/.."
 # two copies at one version, and this machine's own come with Debian's security updates, which the
 # archive here serves for amd64, arm64, armhf, i386 and ppc64el only: armel, s390x and mips64el
 # have no libc6 of this machine's version, so they are built in a root without the updates.
-# s390x is big-endian: its pictures read through this machine's little-endian X server show wrong
-# colours (Mesa's software renderer in a big-endian client draws white as (255, 255, 0)), so its
-# tests of windows fail here; its numbers pass, and its pictures are tried in a whole s390x root.
+# s390x is big-endian, and its tests draw for an X server of its own (see below), which takes this
+# machine's place: a fresh root, whatever the archive serves.
 architectures=(
     "i386 bookworm here"
     "arm64 bookworm here"
@@ -91,6 +90,18 @@ read_optional_flag build_only --build-only "$@"
 
 scripts/deps.sh --cross "$architecture"
 enable_emulator_for "$architecture"
+
+# Mesa's software renderer in a big-endian program hands a little-endian X server its pixels in
+# the wrong byte order: drawn for this machine's Xvfb, the rosette's white comes out as (255, 255, 0).
+# On a big-endian machine the X server shares the program's byte order, so the tests draw for the
+# architecture's own Xvfb, under QEMU too. It replaces this machine's: in a fresh root only.
+if [ "$(dpkg-architecture -a "$architecture" -q DEB_HOST_ARCH_ENDIAN)" != "$(dpkg-architecture -q DEB_HOST_ARCH_ENDIAN)" ]; then
+    if [ -z "${ROSETTE_FRESH_ROOT:-}" ]; then
+        echo "$architecture's tests need its own X server in place of this machine's: run them in a fresh root" >&2
+        exit 1
+    fi
+    scripts/deps.sh --x-server "$architecture"
+fi
 
 # With both architectures' libraries installed, the package checks must find everything present:
 # apt-get, shadowed here by a stand-in that notes any call, must not be run at all.
