@@ -180,7 +180,10 @@ TEST_F(Program, EndsWhenTheXServerGoesAway)
 
     int status = 0;
     ASSERT_TRUE(waitForProgramExit(10000, &status)) << "the program hangs after its X server ended";
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by " << describeStatus(status) << " instead of exiting";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by " << describeStatus(status) << " instead of exiting";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errorOutput().find("The connection to the X server " + server_.display + " was lost"), std::string::npos)
+        << "standard error: " << errorOutput();
 }
 
 } // namespace
