@@ -19,15 +19,7 @@ read_optional_flag() {
 # already enabled, enables the handler that Debian's qemu-user-static ships for that processor,
 # through binfmt-support. QEMU names the processor as GNU does, but for PowerPC, which it calls
 # ppc: the handler for ppc64el's powerpc64le is qemu-ppc64le.
-# mips64el under QEMU needs two settings, exported to every program run after this. Mesa's
-# renderer there stores eight bytes at addresses of four, which a MIPS kernel fixes up unseen but
-# QEMU's default MIPS64 processor ends with SIGBUS; QEMU's Loongson 3A4000 takes such accesses
-# itself (QEMU_CPU, which each run of QEMU reads). There llvmpipe's compiled code draws the rosette
-# wrong (3,324 pixels off), and softpipe, Mesa's renderer without a compiler, draws what it draws
-# on amd64 (GALLIUM_DRIVER).
 enable_emulator_for() {
-    arch-test -n "$1" >/dev/null 2>&1 && return 0
-    [ "$1" != mips64el ] || export QEMU_CPU=Loongson-3A4000 GALLIUM_DRIVER=softpipe
     arch-test "$1" >/dev/null 2>&1 && return 0
     local cpu
     cpu=$(dpkg-architecture -a "$1" -q DEB_HOST_GNU_CPU 2>/dev/null)

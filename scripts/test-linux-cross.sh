@@ -9,8 +9,7 @@
 # finds everything present (tests/scripts/deps_test.sh); cross-builds with warnings as errors
 # (preset linux-cross, toolchain cmake/toolchains/debian-cross.cmake); runs the native suite, the
 # vertex digest among it; takes a screenshot of the architecture's rosette, which must equal
-# tests/golden/rosette.png pixel for pixel (where another renderer draws, this machine's own
-# rosette drawn by it); and makes the architecture's Debian package,
+# tests/golden/rosette.png pixel for pixel; and makes the architecture's Debian package,
 # which must be labelled with it (lintian's check of it runs with the suite).
 # Left out under emulation, where everything runs tens of times slower: the soak, 2,000 repaints
 # (about 17 minutes under QEMU against 45 s natively), and the benchmark, whose timings would
@@ -125,19 +124,9 @@ else
 fi
 ctest --preset linux-cross --label-exclude "$left_out"
 
-# The golden picture is llvmpipe's. Where another of Mesa's renderers draws (GALLIUM_DRIVER, set
-# above for mips64el), the picture must equal this machine's own rosette's, drawn by that renderer.
-golden=tests/golden/rosette.png
-if [ -n "${GALLIUM_DRIVER:-}" ]; then
-    echo "== this machine's rosette, drawn by $GALLIUM_DRIVER"
-    cmake -S . -B "$build/native" -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$build/native" --target rosette rosette-screenshot
-    golden=$build/native/rosette.png
-    "$build/native/tools/screenshot/rosette-screenshot" "$golden" "$build/native/rosette"
-fi
-echo "== the $architecture rosette's picture against $golden"
+echo "== the $architecture rosette's picture against the golden picture"
 "$build/tools/screenshot/rosette-screenshot" "$build/rosette.png" "$build/rosette"
-"$build/tools/screenshot/rosette-samepng" "$build/rosette.png" "$golden"
+"$build/tools/screenshot/rosette-samepng" "$build/rosette.png" tests/golden/rosette.png
 
 echo "== the $architecture package"
 (cd "$build" && cpack -G DEB >/dev/null)
