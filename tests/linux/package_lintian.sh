@@ -2,7 +2,7 @@
 # Has Debian's own checker look at the Debian package (made by package_build.sh into
 # PACKAGE_DIR): no errors and no warnings may be reported (informational notes are shown, not
 # counted).
-#   tests/package_lintian.sh PACKAGE_DIR
+#   tests/linux/package_lintian.sh PACKAGE_DIR
 set -euo pipefail
 package_dir=$1
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the program with cmake --install and as a Debian package (made by package_build.sh
 # into PACKAGE_DIR) into temporary roots, then starts the packaged program on a virtual X server
-# and checks its window and picture.
-#   tests/package_test.sh BUILD_DIR PACKAGE_DIR PROGRAM_TEST
+# and checks its window and picture. Neither this nor the package's build may touch the build's
+# install manifest, with which the user removes what a `cmake --install` of theirs wrote.
+#   tests/linux/package_test.sh BUILD_DIR PACKAGE_DIR PROGRAM_TEST
 set -euo pipefail
 build=$1
 package_dir=$2
@@ -15,7 +16,11 @@ fail() {
     exit 1
 }
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+# The program's one component, whose manifest is install_manifest_rosette.txt.
+cmake --install "$build" --prefix "$work/prefix" --component rosette >/dev/null
+. "$(dirname "$0")/manifest.sh"
+[ "$(manifest_state "$build")" = "$(cat "$package_dir/manifest-before")" ] ||
+    fail "the package tests rewrote $build/install_manifest.txt, the list of what the user's own install wrote"
 [ -x "$work/prefix/bin/rosette" ] || fail "cmake --install did not put an executable rosette into bin/"
 echo "cmake --install: bin/rosette"
 
