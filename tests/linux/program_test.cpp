@@ -4,7 +4,9 @@
 #include "program_fixture.h"
 #include "x11harness.h"
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -24,6 +26,40 @@ namespace {
 std::string programPath()
 {
     return programUnderTest(ROSETTE_PATH);
+}
+
+// The buffers of a window's visual, as GLX describes them.
+struct Buffers {
+    bool openGL = false;
+    bool rgba = false;
+    bool doubleBuffered = false;
+    int depthBits = 0;
+};
+
+// Reads from outside what GLX says of the visual that the window was made with.
+Buffers buffersOf(Display *display, Window window)
+{
+    Buffers buffers;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return buffers;
+    }
+    XVisualInfo wanted{};
+    wanted.visualid = XVisualIDFromVisual(attributes.visual);
+    int count = 0;
+    XVisualInfo *info = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+    if (info == nullptr) {
+        return buffers;
+    }
+    int value = 0;
+    buffers.openGL = glXGetConfig(display, info, GLX_USE_GL, &value) == 0 && value != 0;
+    buffers.rgba = glXGetConfig(display, info, GLX_RGBA, &value) == 0 && value != 0;
+    buffers.doubleBuffered = glXGetConfig(display, info, GLX_DOUBLEBUFFER, &value) == 0 && value != 0;
+    if (glXGetConfig(display, info, GLX_DEPTH_SIZE, &value) == 0) {
+        buffers.depthBits = value;
+    }
+    XFree(info);
+    return buffers;
 }
 
 // Each test gets its own X server and starts the program on it.
@@ -48,6 +84,17 @@ TEST_F(Program, OpensOneWindowTitledSmileyAt100x100Of500x500)
     // Exactly one window is shown on the screen, the program's.
     EXPECT_EQ(shownTopLevelWindows(display_).size(), 1u) << "windows shown on the screen";
     EXPECT_EQ(shownWindowsTitled(display_, ":)").size(), 1u);
+}
+
+TEST_F(Program, AsksForAnRgbaSingleBufferedWindowWithADepthBuffer)
+{
+    const Window window = launch();
+    ASSERT_NE(window, 0u);
+    const Buffers buffers = buffersOf(display_, window);
+    ASSERT_TRUE(buffers.openGL) << "the window's visual does not support OpenGL";
+    EXPECT_TRUE(buffers.rgba) << "the window's visual is colour-indexed, not RGBA";
+    EXPECT_FALSE(buffers.doubleBuffered) << "the window's visual is double-buffered";
+    EXPECT_GT(buffers.depthBits, 0) << "the window has no depth buffer";
 }
 
 TEST_F(Program, ShowsTheGreyRosetteLeftOfAndAboveTheMiddle)
