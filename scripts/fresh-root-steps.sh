@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The steps that scripts/fresh-root.sh runs in a fresh root, as mmdebstrap's customize hook: the
-# commit is cloned into the root, and the README's commands run as root inside it, in its order.
+# commit is cloned into the root and the README's commands run as root inside it.
 #   fresh-root-steps.sh REPOSITORY COMMIT LOGS STEPS ROOT
-#     STEPS  readme       the README's commands: run, install both ways, test
+#     STEPS  readme       GoogleTest installed first, as a C++ developer's machine has it; the run
+#                         command; the CMake install; the test command; the README's removal;
+#                         the package installed and removed; nothing of the program left in /usr
 #            run-command  only the run command and its screenshot
 #            cross-ARCH   scripts/test-linux-cross.sh ARCH instead
 # Prints one line per step, marked "step", and fails if any step fails; each step's log is kept
@@ -35,8 +37,10 @@ install_to_prefix() {
     in_root 'cmake --install build --prefix /usr/local && [ "$(command -v rosette)" = /usr/local/bin/rosette ]' &&
         installed_picture_is_golden
 }
+# Removed as the README says, after the test command has run in between: nothing is left.
 remove_from_prefix() {
-    in_root 'xargs rm -- <build/install_manifest.txt && ! command -v rosette && ! ls /usr/local/share/man/man1/rosette*'
+    in_root 'xargs rm -- <build/install_manifest.txt && rmdir /usr/local/share/doc/rosette && ! command -v rosette' &&
+        nothing_left_in /usr/local
 }
 
 # The second way: the Debian package, built and installed with apt-get, its menu entry, icons
@@ -48,7 +52,20 @@ install_package() {
             /usr/share/icons/hicolor/{48x48,128x128,256x256}/apps/rosette.png' && installed_picture_is_golden
 }
 remove_package() {
-    in_root 'apt-get remove -y -q rosette && ! command -v rosette && ! ls /usr/share/applications/rosette.desktop'
+    in_root 'apt-get remove -y -q rosette && ! command -v rosette' && nothing_left_in /usr
+}
+
+# Nothing of the program is left below the folder: no file or folder whose path names it.
+nothing_left_in() {
+    local left
+    left=$(in_root "find $1 -path '*rosette*'")
+    [ -z "$left" ] || { echo "left behind after the removal:"; echo "$left"; return 1; }
+}
+
+# GoogleTest is installed before anything else, as on many a C++ developer's machine: the run
+# command must not try to build the tests, whose other packages it does not install.
+install_googletest() {
+    in_root 'apt-get update -q && apt-get install -y -q --no-install-recommends libgtest-dev'
 }
 
 # The installed program, started from where the PATH finds it, shows the golden picture.
@@ -99,14 +116,17 @@ if [[ $steps == cross-* ]]; then
     step "test-linux-${steps#cross-}" clone in_root "scripts/test-linux-cross.sh ${steps#cross-}"
     exit "$failed"
 fi
+if [ "$steps" = readme ]; then
+    step googletest-first clone install_googletest
+fi
 step run-command clone in_root 'scripts/run.sh'
 step screenshot-equal run-command compare_screenshot
 if [ "$steps" = readme ]; then
     step install-to-prefix run-command install_to_prefix
+    step test-command clone in_root 'scripts/test.sh'
     step remove-from-prefix install-to-prefix remove_from_prefix
     step install-package remove-from-prefix install_package
     step remove-package install-package remove_package
-    step test-command clone in_root 'scripts/test.sh'
 fi
 step no-x-errors run-command no_x_errors
 exit "$failed"

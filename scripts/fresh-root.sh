@@ -1,26 +1,13 @@
 #!/usr/bin/env bash
-# Tries the current commit as a newcomer would on a fresh Debian machine: mmdebstrap makes a
-# minimal root of the given release and, in its customize hook (scripts/fresh-root-steps.sh),
-# the commit is cloned into it and, as root inside it, the README is followed in its order: the
-# run command, whose screenshot must equal the golden picture, tests/golden/rosette.png; each way to install after it alone,
-# the installed program's picture checked and the program removed again; then the test command.
-# No command that runs the program may print an X error.
+# Tries the current commit as a newcomer would: mmdebstrap makes a fresh minimal root of a Debian
+# release, in its unshare mode (nothing started or mounted in it outlives it), and the README is
+# followed there as root (scripts/fresh-root-steps.sh says which steps, and what each checks).
+# Prints one line per step and fails if any fails; the logs stay in the run's folder.
 #   scripts/fresh-root.sh [--keep] [--arch ARCH] [--run-command-only | --cross ARCH] RELEASE
-#     RELEASE             bookworm, trixie, ...
-#     --arch ARCH         a root of another architecture: i386 runs natively on amd64, others (arm64,
-#                         say) through QEMU's user-mode emulator, whose handler Debian's
-#                         binfmt-support enables in the kernel where arch-test finds that the kernel
-#                         cannot run them; everything then runs tens of times slower
+#     --arch ARCH         a root of another architecture, run natively (i386) or under QEMU
 #     --run-command-only  only the run command and its screenshot
-#     --cross ARCH        instead of the README, scripts/test-linux-cross.sh ARCH, in a root of this
-#                         machine's architecture, from the release's main archive alone: for an
-#                         architecture that is not built on this machine (see that script's table)
-#     --keep              keep the root, as a tarball beside the logs, for a look inside
-# mmdebstrap runs in its unshare mode: the root lives in its own user, mount and process
-# namespaces, so whatever a step leaves running ends with them, and nothing stays mounted,
-# however a step ends. The unshare mode itself needs no root, only subordinate ids in /etc/subuid;
-# installing packages and enabling QEMU's handler do.
-# Prints one line per step and fails if any step fails; the logs stay in the run's folder.
+#     --cross ARCH        scripts/test-linux-cross.sh ARCH in the root instead of the README
+#     --keep              keep the root, as a tarball beside the logs
 set -euo pipefail
 
 usage() {
