@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-// Radius of the nine-lobed rosette at parameter t: 3 (1 - cos 9t), always between 0 and 6.
+// Radius of the nine-lobed rosette at parameter t, before scaling: 3 (1 - cos 9t), always between
+// 0 and 6. The points lie at seven times it, 21 (1 - cos 9t), so the tips are 42 units out.
 float rosetteRadius(float t);
 
 // Hands every point of one pass over the rosette, centred on the origin, to

@@ -1,5 +1,5 @@
 # In the sanitizer build every test runs with the libraries it loads kept mapped (keep_loaded.cpp),
-# and with the leak checker told which leaks inside Mesa, X and GLUT are theirs (lsan.supp). Set
+# and with the leak checker told which leaks inside Mesa are Mesa's own (lsan.supp). Set
 # here for every test folder below tests/.
 add_library(keep_loaded MODULE ${CMAKE_CURRENT_LIST_DIR}/keep_loaded.cpp)
 set_target_properties(keep_loaded PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

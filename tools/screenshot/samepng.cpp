@@ -1,7 +1,8 @@
 // Compares the pixels of two PNG files, whatever their encoding:
 //     rosette-samepng ACTUAL.png EXPECTED.png
-// Exits with 0 when both hold the same picture pixel for pixel; otherwise says how many pixels
-// differ and which is the first (counted from the lower-left corner), and exits with 1.
+// Exits with 0 when both hold the same picture pixel for pixel; with 1 when they differ, saying
+// how many pixels do and which is the first (counted from the lower-left corner); with 2 when it
+// is called wrongly or a file cannot be read as a PNG picture.
 #include "image.h"
 
 #include <cstdio>

@@ -119,7 +119,7 @@ void redirect(int fd, const std::string &path)
 }
 
 // Does the image show more than one colour? A window shows one (black, say) until its program
-// first paints it, and a picture that stays so for a moment has not settled.
+// first paints it.
 bool showsAPicture(const Image &image)
 {
     for (std::size_t i = 3; i < image.rgb.size(); ++i) {

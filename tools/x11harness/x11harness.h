@@ -86,9 +86,10 @@ std::vector<Window> shownWindowsTitled(Display *display, const std::string &titl
 // A top-level window shown with the title title, or 0 if there is none.
 Window findWindowByTitle(Display *display, const std::string &title);
 
-// Waits up to timeoutMs for the window that the child pid shows under title, learning of windows
-// made, mapped and renamed from the root window's events. Gives 0, and says why in *why, when
-// the window does not appear or the child ends first; the child is not reaped.
+// Waits up to timeoutMs for a top-level window titled title to be shown, learning of windows made,
+// mapped and renamed from the root window's events: on the test's own X server, the child pid's.
+// The pid is watched only to notice that the child ended first. Gives 0, and says why in *why,
+// when no such window appears or the child ends first; the child is not reaped.
 Window waitForProgramWindow(Display *display, pid_t pid, const std::string &title, int timeoutMs, std::string *why);
 
 // Reads the window's current contents from the X server; empty when the window is gone or not
