@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Static checks: every C++ file formatted as .clang-format says, and clang-tidy clean on the
-# program's own code (src/, and the platform layers in platform/ that the native build compiles
-# too). Needs a configured build directory for its compile commands.
+# program's own code that the build compiles: src/, and the platform layer of this system in
+# platform/ (the web's and Windows' are compiled only by their own builds). Needs a configured
+# build directory for its compile commands.
 #   scripts/check.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,8 +16,10 @@ fi
 clang-format --dry-run --Werror "${files[@]}"
 echo "clang-format: ${#files[@]} files formatted"
 
-if ! report=$(clang-tidy -p "$build" --quiet src/*/*.cpp platform/*/*.cpp 2>&1); then
+mapfile -t own < <(sed -n "s#^ *\"file\": *\"$PWD/\(\(src\|platform\)/[^\"]*\.cpp\)\".*#\1#p" \
+    "$build/compile_commands.json" | sort -u)
+if ! report=$(clang-tidy -p "$build" --quiet "${own[@]}" 2>&1); then
     grep -v 'warnings generated' <<<"$report"
     exit 1
 fi
-echo "clang-tidy: src/ and platform/ are clean"
+echo "clang-tidy: ${#own[@]} files of src/ and platform/ are clean: ${own[*]}"
