@@ -52,4 +52,4 @@ appstreamcli validate --no-net --pedantic "$share/metainfo/org.example.rosette.m
 echo "desktop entry, icons and AppStream metadata in place and valid"
 
 ROSETTE_UNDER_TEST="$work/root/usr/bin/rosette" "$program_test" \
-    --gtest_filter='Program.OpensOneWindow*:Program.ShowsTheGreyRosette*:Program.ExitsWithStatusZero*'
+    --gtest_filter='Program.OpensOneWindow*:Program.AsksFor*:Program.ShowsTheGreyRosette*:Program.ExitsWithStatusZero*'
