@@ -1,18 +1,10 @@
 #!/usr/bin/env bash
 # Checks with reprotest that the current commit builds the same bit for bit twice: a control
-# build, and a second one with every variation reprotest can make here, each named in its log:
-# build path, environment, home, locale, time zone, umask, PATH, time (faketime), kernel name
-# (setarch), address space randomisation, CPU count (taskset), host and domain name (a UTS
-# namespace), and directory order (disorderfs). Both build, with the scripts a user runs
-# (package.sh, build-windows.sh, build-web.sh), and must give identical
-#   build/rosette_<version>_<architecture>.deb            the Debian package
-#   build-windows/rosette.exe, rosette-<version>-win64.zip the Windows program and its zip
-#   build-windows/rosette-<version>-win64-setup.exe        the Windows installer
-#   build-web/rosette.html, rosette.html.gz               the web page, one file, and its gzip
-# Where they differ, reprotest prints diffoscope's account, kept with both builds' files in the
-# run's folder. Left out: user and group, which needs other users on the machine, set up for
-# sudo. freeglut's Debian sources, which the Windows build compiles, are fetched once before
-# both builds: dpkg-source cannot unpack them under faketime ("cannot change timestamp").
+# build, and one with every variation reprotest can make here (each named in its log; not the
+# user, which needs other users set up). Both build with the scripts a user runs and must give
+# the same Debian package, Windows program, zip and installer, and web page and its gzip. Where
+# they differ, reprotest prints diffoscope's account, kept with both builds' files. freeglut's
+# sources are fetched once before both builds: dpkg-source cannot unpack them under faketime.
 # Installs what is missing.
 #   scripts/check-reproducible.sh
 set -euo pipefail

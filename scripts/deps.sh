@@ -1,32 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, and only those that are missing.
-#   scripts/deps.sh            what building and running the program needs
-#   scripts/deps.sh --headless ... plus the virtual X server, for machines without a display
-#   scripts/deps.sh --package  ... plus what cpack needs to make the Debian package
-#   scripts/deps.sh --tests    ... plus everything the tests, checks, benchmark and package need
-#   scripts/deps.sh --windows  ... plus the MinGW-w64 cross compiler, NSIS, GoogleTest's sources,
-#                              Wine and what apt-get source needs, for the Windows build, its
-#                              installer and its tests
-#   scripts/deps.sh --web      ... plus Emscripten, Node.js and npm, for the web build, and
-#                              Chromium, Firefox ESR and WebKitGTK's driver for its tests
-#   scripts/deps.sh --cross ARCH ... plus the cross compiler for the Debian architecture ARCH
-#                              (arm64, say), that architecture's builds of the libraries and, where
-#                              this machine's kernel cannot run its programs, QEMU, for the build
-#                              for ARCH and its tests (see below; --cross ARCH implies --runs ARCH)
-#   scripts/deps.sh --x-server ARCH ... plus the virtual X server of the Debian architecture ARCH,
-#                              with its keymap compiler, in place of this machine's own: for the
-#                              pictures of an architecture of the other byte order (s390x), in a
-#                              fresh root (scripts/test-linux-cross.sh says why)
-#   scripts/deps.sh --reproducible ... plus reprotest, with what its variations use, and diffoscope
-#   scripts/deps.sh --load     ... plus stress-ng, to load the machine while tests run
-#   scripts/deps.sh --fresh-root  only mmdebstrap, uidmap and git, for scripts/fresh-root.sh
-#   scripts/deps.sh --runs ARCH ... plus arch-test and, where this machine's kernel cannot run
-#                              programs of the Debian architecture ARCH itself, QEMU's user-mode
-#                              emulators (for an arm64 root, say; i386 runs natively on amd64)
-# A package counts as present when it is installed for the architecture the build needs: this
-# machine's own, or the one its name gives after a colon (libgl-dev:arm64), or for all. Nothing is
-# refreshed or installed when all are present. Node.js and npm count as present when their
-# commands are, whichever package brought them (NodeSource's, say).
+# Installs the Debian packages that a job needs, only those that are missing; nothing is refreshed
+# or installed when all are present. Each option adds what its job needs (the lists below):
+#   scripts/deps.sh [--headless] [--package] [--tests] [--windows] [--web] [--reproducible] [--load]
+#   scripts/deps.sh --cross ARCH | --x-server ARCH | --runs ARCH   another architecture's build,
+#                   its X server, or only what runs its programs (arch-test, and QEMU where needed)
+#   scripts/deps.sh --fresh-root   only what scripts/fresh-root.sh needs
+# A package counts as present when it is installed for the architecture it is wanted for (this
+# machine's, or the one after a colon: libgl-dev:arm64) or for all; COMMAND=PACKAGE counts as
+# present when the command is found (Node.js and npm, whichever package brought them).
 set -euo pipefail
 
 native=$(dpkg --print-architecture)
@@ -42,7 +23,7 @@ while [ $# -gt 0 ]; do
         --headless) packages+=(Xvfb=xvfb) ;;
         --package) packages+=(dpkg-dev file) ;;
         --tests) packages+=(Xvfb=xvfb libgtest-dev libbenchmark-dev clang-format clang-tidy dpkg-dev file lintian
-            desktop-file-utils appstream libmpfr-dev libssl-dev pkg-config=pkg-config imagemagick icoutils) ;;
+            desktop-file-utils appstream libmpfr-dev libssl-dev pkg-config=pkg-config imagemagick icoutils linkchecker) ;;
         --windows) packages+=(mingw-w64 nsis googletest wine64 dpkg-dev Xvfb=xvfb libgtest-dev icoutils file
             strip-nondeterminism) ;;
         --web) packages+=(emscripten zopfli chromium firefox-esr webkit2gtk-driver googletest Xvfb=xvfb libgtest-dev

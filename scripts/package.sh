@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes a build's package, the same bit for bit whoever makes it, wherever and whenever:
+# Makes a build's packages, the same bit for bit whoever makes them, wherever and whenever:
 #   scripts/package.sh           build/rosette_<version>_<architecture>.deb, from the build that
 #                                scripts/run.sh makes (installs what cpack needs where missing)
-#   scripts/package.sh windows   build-windows/rosette-<version>-win64.zip (build-windows.sh runs it)
+#   scripts/package.sh windows   build-windows/rosette-<version>-win64.zip and its installer,
+#                                rosette-<version>-win64-setup.exe (build-windows.sh runs it)
 # As Debian's own package builds do, it makes the files with umask 022 and takes their timestamps
 # from the commit (SOURCE_DATE_EPOCH, unless it is set); times are written in UTC, since a zip
 # keeps local time.

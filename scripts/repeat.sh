@@ -6,15 +6,11 @@
 #     windows      the Windows tests under Wine, the figure tests and the program; a new Wine
 #                  prefix each run, unless --keep-prefix keeps the one the first run made
 #     web          the figure tests under Node.js, then the page in Chromium, Firefox and WebKitGTK
-#     linux-ARCH   the cross script for another Debian architecture (linux-i386, linux-arm64, ...):
-#                  its suite, screenshot and package, natively or under QEMU
-# The platform is built once first, by its own test script (--build-only). Each run is a whole
-# run of the suite from a fresh state (a new Wine prefix, say), which ctest --repeat, repeating
-# each test on its own within one run, does not give. Every test that draws starts its own X
-# server, and every browser gets a new profile, on each run. stress-ng (Debian: stress-ng) keeps
-# both cores busy beside the tests and is stopped, by its process id, however the script ends. The
-# log of each failed run is kept in build-repeat/. Ends with the line "runs: N passed, N failed",
-# and fails when any run did.
+#     linux-ARCH   the cross script for another Debian architecture that it builds on this machine
+#                  (linux-i386, linux-arm64, ...): its suite, screenshot and package
+# The platform is built once first (its test script's --build-only); each run is a whole run from
+# a fresh state, which ctest --repeat does not give, beside stress-ng, stopped by its process id
+# however the script ends. Failed runs' logs go to build-repeat/; ends with "runs: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

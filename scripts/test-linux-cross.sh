@@ -1,24 +1,13 @@
 #!/usr/bin/env bash
-# Tests the program on another Debian architecture from this amd64 machine: cross-built with
-# Debian's cross compiler against that architecture's libraries (multiarch), and run natively where
-# this machine's kernel runs its programs (i386) or else under QEMU's user-mode emulator.
-#   scripts/test-linux-cross.sh ARCH [--build-only]   one architecture, in build-linux-ARCH/
-#   scripts/test-linux-cross.sh all                   every architecture below, one after the other,
-#                                                     then a table: architecture, release, result, time
-# For one architecture it checks that deps.sh, with the libraries of both architectures installed,
-# finds everything present (tests/scripts/deps_test.sh); cross-builds with warnings as errors
-# (preset linux-cross, toolchain cmake/toolchains/debian-cross.cmake); runs the native suite, the
-# vertex digest among it; takes a screenshot of the architecture's rosette, which must equal
-# tests/golden/rosette.png pixel for pixel; and makes the architecture's Debian package,
-# which must be labelled with it (lintian's check of it runs with the suite).
-# Left out under emulation, where everything runs tens of times slower: the soak, 2,000 repaints
-# (about 17 minutes under QEMU against 45 s natively), and the benchmark, whose timings would
-# measure the emulator. The sanitizer build is left out everywhere: the test command runs it on
-# the machine itself (scripts/test.sh, in a root of the architecture, say).
-# Some architectures are built in a fresh root of their release instead (scripts/fresh-root.sh
-# --cross), made from the release's main archive alone: see the table below. Installs what is missing (scripts/deps.sh --cross ARCH says what that can upgrade
-# first) and, where the kernel cannot run the architecture's programs, enables the QEMU handler
-# that Debian's qemu-user-static ships for it, since the tests start those programs by path.
+# Tests the program on another Debian architecture from this amd64 machine: cross-built against
+# that architecture's libraries (multiarch), run natively (i386) or under QEMU's user-mode
+# emulator, the native suite with the digest, a screenshot that must equal the golden picture,
+# and the architecture's package. The table below says where each architecture is built: here,
+# or in a fresh root of its release (scripts/fresh-root.sh --cross). docs/linux-cross.md says what
+# each run leaves out, and why.
+#   scripts/test-linux-cross.sh ARCH                one architecture
+#   scripts/test-linux-cross.sh ARCH --build-only   only its build, into build-linux-ARCH/ (built here only)
+#   scripts/test-linux-cross.sh all                 every architecture, then a table of the results
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the program and every test, then runs them all: the static checks, the whole suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer (the soak aside), and the whole suite in
-# the plain build, soak and package included. Warnings count as errors here. Tests that need a
-# display start their own virtual X server, so this works the same with or without a desktop.
-# Under QEMU's user-mode emulator (an arm64 root on an amd64 machine, say) the sanitizer build is
-# left out, and the script says so: there AddressSanitizer's test programs take memory until the
-# kernel kills them (figure_test reached 24 GB), and the leak checker cannot start its thread.
+# The test command: installs what the tests need, builds the program and every test with warnings
+# as errors, then runs the static checks, the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer (all but the soak and the tests that only the plain build registers:
+# the package, the run command and the docs), and the whole suite in the plain build. Tests that
+# need a display start their own virtual X server. Under QEMU's user-mode emulator (an arm64 root
+# on an amd64 machine, say) the sanitizer build is left out, and the script says so: there
+# AddressSanitizer's programs take memory until the kernel kills them.
+#   scripts/test.sh [--build-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -2,7 +2,7 @@
 # scripts/deps.sh installs only what is missing: on a machine that has everything an option names,
 # it neither installs nor refreshes anything. Runs deps.sh with each option given (an empty one for
 # none) beside a stand-in apt-get that records its calls and fails, and fails if any was made.
-#   tests/scripts/deps_test.sh OPTION...          (for example: "" --headless --tests)
+#   tests/scripts/deps_test.sh OPTIONS...   each OPTIONS one or more options of deps.sh, "" for none
 set -euo pipefail
 deps=$(cd "$(dirname "$0")/../.." && pwd)/scripts/deps.sh
 

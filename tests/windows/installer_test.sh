@@ -1,27 +1,10 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine, as a user meets it, in a Wine prefix of the test's own:
-#   1. run silently (/S), it installs rosette.exe, README.txt and LICENSE, as the zip holds
-#      them, into C:\Program Files\rosette, a Start-menu shortcut named "rosette" that points at the
-#      installed program, and an entry under "Installed apps" with name, version, publisher and
-#      icon;
-#   2. the installed rosette.exe passes the end-to-end tests of the build's own (title, client
-#      area, picture pixel-equal to the Linux build's, repaint, resize, exit status 0 on close);
-#   3. at 144 DPI (150 %) it still has a 500 x 500 client area and the same picture. Windows
-#      would stretch a program unaware of scaling to 750 x 750; Wine 8 stretches none, and takes
-#      every window to be aware of scaling, so what shows the program's awareness is its manifest
-#      (program_carries_icon_version_and_manifest), and what this checks is that the window and
-#      its picture stay exact at that setting;
-#   4. the uninstaller, run silently, removes every file, the shortcut, the folders and the
-#      registry keys the installer made, and nothing else: the prefix's files are as before the
-#      installer ran, and so is its HKEY_LOCAL_MACHINE\Software, but for what Wine changed there
-#      on its own meanwhile (it registers the machine's fonts, say, when new ones are installed).
-#      What Wine changes on its own it changes in a second copy of the prefix too, where the
-#      installer never runs and which is looked at before and after the first: only a change
-#      that the copy does not show fails the test.
-# The prefix is a copy of the one the Windows tests prepared (wine_server.sh prepare), which the
-# test owns: it starts and ends every Wine server there. Wine's environment (WINEDEBUG,
-# WINEDLLOVERRIDES) comes from the test; every Wine process of the prefix is ended when the test
-# ends, however it ends.
+# The Windows installer under Wine, as a user meets it, in a copy of the prepared Wine prefix that
+# the test owns (it starts and ends every Wine server there): run silently, it installs the zip's
+# files, a Start-menu shortcut and an "Installed apps" entry; the installed program passes the
+# end-to-end tests at 96 and at 144 DPI; and the uninstaller leaves the prefix's files and
+# HKEY_LOCAL_MACHINE\Software as they were, but for what Wine changed on its own, which a second
+# copy of the prefix, where nothing is installed, shows.
 #   installer_test.sh WINE WINESERVER PREPARED_PREFIX SETUP_EXE WINDOWS_PROGRAM_TEST WORK_DIR
 set -euo pipefail
 wine=$1 wineserver=$2 prepared=$3 setup=$4 program_test=$5 work=$6

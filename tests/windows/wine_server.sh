@@ -1,24 +1,14 @@
 #!/bin/sh
-# Wine's server for a prefix ($WINEPREFIX), started once by the one that owns the prefix and
-# ended once by it:
-#   wine_server.sh prepare WINE WINESERVER  sets the prefix up (or brings it up to date), keeps a
-#                                           copy of it as it then is in $WINEPREFIX-prepared,
-#                                           and starts its server
+# Wine's server for a prefix ($WINEPREFIX), started and ended once by the one that owns it, so
+# that programs run one after another never meet a server that is ending:
+#   wine_server.sh prepare WINE WINESERVER  sets the prefix up, keeps a copy of it in
+#                                           $WINEPREFIX-prepared, and starts its server
 #   wine_server.sh start WINE WINESERVER    starts the prefix's server
 #   wine_server.sh stop WINE WINESERVER     ends every Wine process of the prefix, and waits
-#   wine_server.sh remove WINE WINESERVER   stops, then removes the prefix, its prepared copy and
-#                                           the directory that Debian's Wine made for its server
-#                                           in the temporary folder, which would otherwise stay
-# The server that start leaves stays until stop ends it. Debian's Wine server otherwise ends as
-# soon as no Windows program runs on it, and a program that starts while it ends can fail
-# before it runs: its connection is reset ("wine client error:0: recvmsg: Connection reset by
-# peer"), or it finds no server and none can start yet. Programs run one after another on a
-# server that stays never meet one that ends.
-#
-# Wine's own programs are named by their full path: Wine runs a program named without one
-# through start.exe, which starts it as a second process, and under load that second process
-# sometimes died while starting ("ShellExecuteEx failed: Internal error", 1 run in 2 of the
-# Windows tests under load, with a new prefix each run).
+#   wine_server.sh remove WINE WINESERVER   stops, then removes the prefix, its copy and the
+#                                           folder that Debian's Wine made for its server
+# Wine's own programs are named by their full path: one named without it runs through start.exe
+# as a second process, which under load sometimes died while starting.
 set -eu
 action=${1:-} wine=${2:-} wineserver=${3:-}
 wineboot='C:\windows\system32\wineboot.exe'
