@@ -31,6 +31,13 @@ echo "package: $(basename "$deb"), Depends: $depends"
 for library in libglx0 libopengl0 libglu1-mesa libglut; do
     grep -q "$library" <<<"$depends" || fail "the package does not depend on $library"
 done
+# The program needs SSE2 on i386, and only there does the package say so.
+architecture=$(dpkg-deb -f "$deb" Architecture)
+if [ "$architecture" = i386 ]; then
+    grep -q -w sse2-support <<<"$depends" || fail "the i386 package does not depend on sse2-support, though the program needs SSE2"
+else
+    ! grep -q -w sse2-support <<<"$depends" || fail "the $architecture package depends on sse2-support, which only i386 needs"
+fi
 
 dpkg-deb -x "$deb" "$work/root"
 [ -x "$work/root/usr/bin/rosette" ] || fail "the package does not hold an executable usr/bin/rosette"
