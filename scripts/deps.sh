@@ -4,21 +4,26 @@
 #   scripts/deps.sh [--headless] [--package] [--tests] [--windows] [--web] [--reproducible] [--load]
 #   scripts/deps.sh --cross ARCH | --x-server ARCH | --runs ARCH   another architecture's build,
 #                   its X server, or only what runs its programs (arch-test, and QEMU where needed)
-#   scripts/deps.sh --fresh-root   only what scripts/fresh-root.sh needs
+#   scripts/deps.sh --fresh-root   what scripts/fresh-root.sh needs; alone, or with --runs, only that
+# Options combine, an architecture's too (CI installs all it needs in one apt-get so).
 # A package counts as present when it is installed for the architecture it is wanted for (this
 # machine's, or the one after a colon: libgl-dev:arm64) or for all; COMMAND=PACKAGE counts as
 # present when the command is found (Node.js and npm, whichever package brought them).
 set -euo pipefail
 
 native=$(dpkg --print-architecture)
-packages=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libx11-xcb-dev libxdamage-dev
+program=(g++ cmake make libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libx11-xcb-dev libxdamage-dev
     libpng-dev)
 cross_libraries=(libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev libx11-xcb-dev libxdamage-dev libpng-dev)
-foreign=
-runs=
+packages=()
+foreign=()
+runs=()
+fresh_root=()
+jobs=0 # options that build or run the program, and so need its packages
 while [ $# -gt 0 ]; do
     option=$1
     shift
+    [[ $option == --fresh-root || $option == --runs ]] || jobs=$((jobs + 1))
     case "$option" in
         --headless) packages+=(Xvfb=xvfb) ;;
         --package) packages+=(dpkg-dev file) ;;
@@ -29,27 +34,32 @@ while [ $# -gt 0 ]; do
         --web) packages+=(emscripten zopfli chromium firefox-esr webkit2gtk-driver googletest Xvfb=xvfb libgtest-dev
             node=nodejs npm=npm) ;;
         --cross)
-            foreign=${1:?--cross needs a Debian architecture, arm64 say}
+            architecture=${1:?--cross needs a Debian architecture, arm64 say}
             shift
-            runs=$foreign
-            packages+=(crossbuild-essential-"$foreign" arch-test googletest dpkg-dev file lintian desktop-file-utils appstream
-                imagemagick icoutils
-                "${cross_libraries[@]/%/:$foreign}" libmpfr-dev:"$foreign" libssl-dev:"$foreign" pkg-config=pkg-config) ;;
+            foreign+=("$architecture")
+            runs+=("$architecture")
+            packages+=(crossbuild-essential-"$architecture" arch-test googletest dpkg-dev file lintian desktop-file-utils
+                appstream imagemagick icoutils Xvfb=xvfb "${cross_libraries[@]/%/:$architecture}"
+                libmpfr-dev:"$architecture" libssl-dev:"$architecture" pkg-config=pkg-config) ;;
         --x-server)
-            foreign=${1:?--x-server needs a Debian architecture, s390x say}
+            architecture=${1:?--x-server needs a Debian architecture, s390x say}
             shift
-            runs=$foreign
-            packages+=(xvfb:"$foreign" x11-xkb-utils:"$foreign") ;;
+            foreign+=("$architecture")
+            runs+=("$architecture")
+            packages+=(Xvfb=xvfb xvfb:"$architecture" x11-xkb-utils:"$architecture") ;;
         --reproducible) packages+=(git reprotest faketime disorderfs locales-all diffoscope=diffoscope-minimal) ;;
-        --fresh-root) packages=(mmdebstrap uidmap git) ;;
+        --fresh-root) fresh_root=(mmdebstrap uidmap git) ;;
         --runs)
-            runs=${1:?--runs needs a Debian architecture, arm64 say}
+            runs+=("${1:?--runs needs a Debian architecture, arm64 say}")
             shift
             packages+=(arch-test) ;;
         --load) packages+=(stress-ng) ;;
         *) echo "usage: $0 [--headless] [--package] [--tests] [--windows] [--web] [--cross ARCH] [--x-server ARCH] [--reproducible] [--fresh-root] [--runs ARCH] [--load]" >&2; exit 2 ;;
     esac
 done
+# The program's own packages, unless only a fresh root's tools were asked for.
+[ ${#fresh_root[@]} -ne 0 ] && [ "$jobs" -eq 0 ] || packages=("${program[@]}" "${packages[@]}")
+packages+=("${fresh_root[@]}")
 
 # Is the package installed for the architecture it is wanted for, or for all?
 installed() {
@@ -88,26 +98,28 @@ install_missing() {
     # Libraries of two architectures share one version: installing the foreign copies can upgrade
     # this machine's own copies of the same libraries (libc6 and Mesa among them) to the archive's
     # newest. dpkg must also be told to accept packages of that architecture.
-    if [ -n "$foreign" ]; then
-        echo "Note: the $foreign builds of the libraries are installed beside this machine's own ($native)."
+    local architecture
+    for architecture in "${foreign[@]}"; do
+        echo "Note: the $architecture builds of the libraries are installed beside this machine's own ($native)."
         echo "Both copies of a library must have the same version, so apt may upgrade this machine's own"
         echo "copies of those libraries (libc6 and Mesa among them) to the newest in the archive."
-        if ! dpkg --print-foreign-architectures | grep -q -x "$foreign"; then
-            echo "Adding $foreign to the architectures dpkg installs packages for (dpkg --add-architecture $foreign)."
-            "${as_root[@]}" dpkg --add-architecture "$foreign"
+        if ! dpkg --print-foreign-architectures | grep -q -x "$architecture"; then
+            echo "Adding $architecture to the architectures dpkg installs packages for (dpkg --add-architecture $architecture)."
+            "${as_root[@]}" dpkg --add-architecture "$architecture"
         fi
-    fi
+    done
     echo "Installing missing packages: ${missing[*]}"
     "${as_root[@]}" apt-get update -q
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The X server the tests start, for another architecture too: this machine's own.
-[ -z "$foreign" ] || packages+=(Xvfb=xvfb)
 install_missing "${packages[@]}"
 # QEMU too, for another architecture's programs, where arch-test (now installed) finds that this
 # machine's kernel cannot run them itself: i386 runs natively on amd64, arm64 does not.
-if [ -n "$runs" ] && ! arch-test -n "$runs" >/dev/null 2>&1; then
-    foreign=
-    install_missing qemu-user-static binfmt-support
-fi
+for architecture in "${runs[@]}"; do
+    if ! arch-test -n "$architecture" >/dev/null 2>&1; then
+        foreign=()
+        install_missing qemu-user-static binfmt-support
+        break
+    fi
+done
