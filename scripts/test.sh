@@ -34,7 +34,7 @@ under_user_mode_emulator() {
 if under_user_mode_emulator; then
     echo "== sanitizer build: left out under QEMU's user-mode emulator, where the sanitizers cannot run"
 else
-    echo "== sanitizer build: every test but the soak"
+    echo "== sanitizer build: every test it registers but the soak"
     cmake --workflow --preset sanitize
 fi
 
