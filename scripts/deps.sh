@@ -69,6 +69,9 @@ installed() {
         grep -q -x -e "installed $architecture" -e "installed all"
 }
 
+# Whether apt's lists were refreshed in this run already.
+refreshed=false
+
 # Installs those of the given packages that are missing, as root. An entry COMMAND=PACKAGE is
 # present when the command is found.
 install_missing() {
@@ -109,7 +112,8 @@ install_missing() {
         fi
     done
     echo "Installing missing packages: ${missing[*]}"
-    "${as_root[@]}" apt-get update -q
+    [ "$refreshed" = true ] || "${as_root[@]}" apt-get update -q
+    refreshed=true
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
