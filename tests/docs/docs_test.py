@@ -66,10 +66,11 @@ def exists(path):
 
 
 def heading_anchors(page):
-    """The anchors that GitHub gives a page's headings."""
-    anchors = set()
+    """The anchors that GitHub gives a page's headings, which stand outside its code blocks."""
+    anchors, in_code = set(), False
     for line in page.read_text().splitlines():
-        if line.startswith("#"):
+        in_code ^= line.startswith("```")
+        if line.startswith("#") and not in_code:
             title = line.lstrip("#").strip().lower()
             anchors.add(re.sub(r"[^\w\- ]", "", title).replace(" ", "-"))
     return anchors
