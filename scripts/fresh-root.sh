@@ -53,12 +53,23 @@ mkdir -m 1777 "$run/tmp"
 target=/dev/null
 [ "$keep" -eq 0 ] || target=$run/root.tar
 
+# A release the archive serves only as a snapshot whose Release file has expired (Debian testing,
+# here) is taken without apt's check of that date, and said so; any other release keeps the check.
+aptopts=()
+/usr/lib/apt/apt-helper -q download-file "$mirror/dists/$release/Release" "$run/tmp/Release" >/dev/null
+valid_until=$(sed -n 's/^Valid-Until: //p' "$run/tmp/Release")
+rm "$run/tmp/Release"
+if [ -n "$valid_until" ] && [ "$(date -d "$valid_until" +%s)" -lt "$(date +%s)" ]; then
+    echo "note: the archive's $release expired on $valid_until; apt takes it without checking that date"
+    aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
+fi
+
 echo "fresh $release $architecture root for commit ${commit:0:12}, logs in $run/logs"
 start=$SECONDS
 hook=$(printf '%q ' bash "$repo/scripts/fresh-root-steps.sh" "$repo" "$commit" "$run/logs" "$steps")
 # mmdebstrap's output goes to its log; the steps' own lines, marked "step", also to the screen.
 set +e
-TMPDIR=$run/tmp mmdebstrap --mode=unshare --variant=minbase --architectures="$architecture" \
+TMPDIR=$run/tmp mmdebstrap --mode=unshare --variant=minbase --architectures="$architecture" "${aptopts[@]}" \
     --customize-hook="$hook \"\$1\"" "$release" "$target" "$mirror" 2>&1 |
     tee "$run/logs/mmdebstrap.log" | sed -u -n 's/^step //p'
 status=${PIPESTATUS[0]}
