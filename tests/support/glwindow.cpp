@@ -102,13 +102,13 @@ bool closeProgramWindow(XvfbServer &server, std::string *error)
 
     // Closes the display; the renderer's threads end with it. A thread that has ended may still
     // be listed for a moment (under QEMU, after it was joined), so they are given up to two
-    // seconds to leave; one that still runs stays listed. Nothing tells a process that one of
-    // its threads has left /proc/self/task (inotify sees no change in /proc, and a pidfd follows
-    // only a process, not its threads), so the count is looked at again every 10 ms.
+    // seconds (on an idle machine: boundMs) to leave; one that still runs stays listed. Nothing tells a process that
+    // one of its threads has left /proc/self/task (inotify sees no change in /proc, and a pidfd follows only a process,
+    // not its threads), so the count is looked at again every 10 ms.
     glutExit();
     int threads = threadCount();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (threads > threadsBeforeTheWindow() && std::chrono::steady_clock::now() < deadline) {
+    const long long deadline = nowMs() + boundMs(2000);
+    while (threads > threadsBeforeTheWindow() && nowMs() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         threads = threadCount();
     }
@@ -129,7 +129,7 @@ bool resizeProgramWindow(int width, int height)
     // from the server's ConfigureNotify: between its rounds, the connection is waited on.
     glutReshapeWindow(width, height);
     glutMainLoopEvent();
-    const long long deadline = nowMs() + 10000;
+    const long long deadline = nowMs() + boundMs(10000);
     while (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height) {
         if (!waitForEvent(glXGetCurrentDisplay(), -1, deadline)) {
             return false;

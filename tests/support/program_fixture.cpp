@@ -60,6 +60,8 @@ std::string describeStatus(int status)
 
 void ProgramFixture::SetUp()
 {
+    // Timed before anything of the test's runs beside it; the log says how far waits reach here.
+    std::printf("waits are bounded at %.1f times their bounds on an idle machine\n", machineSlowness());
     std::string error;
     server_ = startXvfb(&error);
     ASSERT_GT(server_.pid, 0) << error;

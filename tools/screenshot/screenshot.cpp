@@ -37,9 +37,9 @@ bool capture(const std::string &displayName, pid_t program, const std::string &o
     handleXErrors(display, reportXError);
     bool saved = false;
     std::string why;
-    // A window shows within a second natively; a minute leaves room for a machine where the
-    // server, the renderer and the program all run under an emulator (an arm64 root, say).
-    const int patienceMs = 60000;
+    // A window shows within a second on an idle machine; the harness stretches the bound where
+    // this one is slower (the server, the renderer and the program under an emulator, say).
+    const int patienceMs = 20000;
     const Window window = waitForProgramWindow(display, program, ":)", patienceMs, &why);
     if (window == 0) {
         std::fprintf(stderr, "%s\n", why.c_str());

@@ -30,14 +30,14 @@ std::string textOf(const std::string &path)
 }
 
 // Runs one of the tools to its end: its exit status, or -1, with a test failure, when it did not
-// start, did not end within a minute or was ended by a signal.
+// start, did not end within a minute (on an idle machine) or was ended by a signal.
 int runTool(const std::string &tool, const std::vector<std::string> &args, const std::string &errorPath = "")
 {
     const pid_t pid = spawnProgram(tool, args, "", errorPath);
     int status = 0;
     if (pid <= 0 || !waitForExit(pid, 60000, &status)) {
         killProgram(pid);
-        ADD_FAILURE() << tool << " did not run to its end";
+        ADD_FAILURE() << tool << " did not run to its end within " << describeBound(60000);
         return -1;
     }
     if (!WIFEXITED(status)) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,45 @@ long long nowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+// The fixed arithmetic that machineSlowness times, in milliseconds: single-precision sines and
+// square roots, as the program and Mesa's renderer spend their time on.
+double arithmeticMs()
+{
+    const auto start = std::chrono::steady_clock::now();
+    float sum = 0.0f;
+    for (int i = 0; i < 4000000; ++i) {
+        sum += std::sin(static_cast<float>(i) * 0.001f) * 0.5f + std::sqrt(static_cast<float>(i));
+    }
+    volatile float kept = sum; // so that the sum is not optimised away
+    static_cast<void>(kept);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+double machineSlowness()
+{
+    // The arithmetic's time on an idle two-core amd64 machine, the one the bounds were set on.
+    const double idleNativeMs = 25.0;
+    static const double slowness = std::max(1.0, arithmeticMs() / idleNativeMs);
+    return slowness;
+}
+
+long long boundMs(int nominalMs)
+{
+    return static_cast<long long>(nominalMs * machineSlowness());
+}
+
+std::string describeBound(int nominalMs)
+{
+    char words[96];
+    std::snprintf(words, sizeof words, "%.1f s (%.1f s on an idle machine, times %.1f)",
+                  static_cast<double>(boundMs(nominalMs)) / 1000.0, nominalMs / 1000.0, machineSlowness());
+    return words;
 }
 
 namespace {
@@ -243,7 +283,7 @@ XvfbServer startXvfb(std::string *error)
         return server;
     }
     std::string number;
-    const long long deadline = nowMs() + 60000; // generous for a server run under an emulator
+    const long long deadline = nowMs() + boundMs(10000);
     while (number.find('\n') == std::string::npos && nowMs() < deadline) {
         pollfd readable{fds[0], POLLIN, 0};
         if (poll(&readable, 1, 200) <= 0) {
@@ -311,7 +351,7 @@ bool waitForExit(pid_t pid, int timeoutMs, int *status)
         return false;
     }
     pollfd exit{ended, POLLIN, 0};
-    const bool exited = pollUntil(&exit, 1, nowMs() + timeoutMs);
+    const bool exited = pollUntil(&exit, 1, nowMs() + boundMs(timeoutMs));
     close(ended);
     return exited && waitpid(pid, status, WNOHANG) == pid;
 }
@@ -477,7 +517,7 @@ Window watchAndFind(Display *display, const std::vector<Window> &made, const std
 
 Window waitForProgramWindow(Display *display, pid_t pid, const std::string &title, int timeoutMs, std::string *why)
 {
-    const long long deadline = nowMs() + timeoutMs;
+    const long long deadline = nowMs() + boundMs(timeoutMs);
     const Window root = DefaultRootWindow(display);
     // From here on the server tells of every top-level window made, mapped or renamed, so the
     // windows already there are looked at once and the rest as their events come.
@@ -499,7 +539,7 @@ Window waitForProgramWindow(Display *display, pid_t pid, const std::string &titl
             break;
         }
         if (!waitForEvent(display, ended, deadline)) {
-            *why = "no window titled \"" + title + "\" appeared";
+            *why = "no window titled \"" + title + "\" appeared within " + describeBound(timeoutMs);
             break;
         }
         std::vector<Window> made, candidates;
@@ -564,7 +604,7 @@ Image grabWindow(Display *display, Window window)
 
 Image waitForDrawing(Display *display, Window window, const std::function<bool(const Image &)> &done, int timeoutMs)
 {
-    const long long deadline = nowMs() + timeoutMs;
+    const long long deadline = nowMs() + boundMs(timeoutMs);
     int damageEvents = 0, damageErrors = 0;
     if (XDamageQueryExtension(display, &damageEvents, &damageErrors) == 0) {
         const char *problem = "the X server has no DAMAGE extension, so drawing on a window cannot be waited for";

@@ -19,6 +19,19 @@ using Window = unsigned long;
 // Milliseconds since an arbitrary fixed point, for deadlines.
 long long nowMs();
 
+// How many times slower than an idle amd64 machine of two cores this process finds the machine:
+// a fixed piece of floating-point arithmetic, timed once when first asked, against its time
+// there; never below 1. An emulator (QEMU runs the cross-built tests) or other jobs beside this
+// one raise it.
+double machineSlowness();
+
+// A wait's bound here: nominalMs, its bound on that idle machine, times machineSlowness(). Every
+// timeoutMs that the functions below take is such a nominal bound.
+long long boundMs(int nominalMs);
+
+// That bound in words, for a message: "69.0 s (30.0 s on an idle machine, times 2.3)".
+std::string describeBound(int nominalMs);
+
 // Waits until the display has an event queued, or fd (when not -1) is readable; false when the
 // deadline (in nowMs's terms) passes first, or has passed already: a caller that events keep
 // busy still stops then.
