@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Static checks: every C++ file formatted as .clang-format says, and clang-tidy clean on the
-# program's own code that the build compiles: src/, and the platform layer of this system in
-# platform/ (the web's and Windows' are compiled only by their own builds). Needs a configured
-# build directory for its compile commands.
+# Static checks: every C++ file formatted as .clang-format says, and clang-tidy clean, in the
+# checks that .clang-tidy names, on the program's own code that the build compiles: src/, and the
+# platform layer of this system in platform/ (the web's and Windows' are compiled only by their
+# own builds). Needs a configured build directory for its compile commands.
 #   scripts/check.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,4 +22,9 @@ if ! report=$(clang-tidy -p "$build" --quiet "${own[@]}" 2>&1); then
     grep -v 'warnings generated' <<<"$report"
     exit 1
 fi
-echo "clang-tidy: ${#own[@]} files of src/ and platform/ are clean: ${own[*]}"
+# Warnings of checks that .clang-tidy does not name (a newer clang-tidy's) are advice only.
+if grep -q ': warning: ' <<<"$report"; then
+    echo "clang-tidy advises, in checks that .clang-tidy does not name:"
+    grep ': warning: ' <<<"$report" | sed 's/^/    /'
+fi
+echo "clang-tidy: the checks that .clang-tidy names pass on ${#own[@]} files of src/ and platform/: ${own[*]}"

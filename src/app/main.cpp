@@ -2,7 +2,7 @@
 #include "figure/figure.h"
 #include "view/view.h"
 
-#if defined(__APPLE__)
+#ifdef __APPLE__
 #include <GLUT/glut.h>
 #else
 #include <GL/glut.h>

@@ -1,6 +1,6 @@
 #include "app/scene.h"
 
-#if defined(__APPLE__)
+#ifdef __APPLE__
 #include <OpenGL/gl.h>
 #else
 #include <GL/gl.h>

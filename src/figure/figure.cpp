@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#if defined(__APPLE__)
+#ifdef __APPLE__
 #include <OpenGL/gl.h>
 #else
 #include <GL/gl.h>

@@ -1,6 +1,6 @@
 #include "view/view.h"
 
-#if defined(__APPLE__)
+#ifdef __APPLE__
 #include <OpenGL/gl.h>
 #include <OpenGL/glu.h>
 #else
