@@ -38,7 +38,10 @@ while [ $# -gt 0 ]; do
             shift
             foreign+=("$architecture")
             runs+=("$architecture")
-            packages+=(crossbuild-essential-"$architecture" arch-test googletest dpkg-dev file lintian desktop-file-utils
+            # Debian testing has a cross compiler for loong64, but no crossbuild-essential yet.
+            compiler=crossbuild-essential-$architecture
+            [ "$architecture" != loong64 ] || compiler=g++-loongarch64-linux-gnu
+            packages+=("$compiler" arch-test googletest dpkg-dev file lintian desktop-file-utils
                 appstream imagemagick icoutils Xvfb=xvfb "${cross_libraries[@]/%/:$architecture}"
                 libmpfr-dev:"$architecture" libssl-dev:"$architecture" pkg-config=pkg-config) ;;
         --x-server)

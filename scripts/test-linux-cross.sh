@@ -28,6 +28,8 @@ architectures=(
     "s390x bookworm root"
     "mips64el bookworm root"
     "riscv64 trixie root"
+    "amd64 forky readme"
+    "loong64 forky root"
 )
 
 usage() {
@@ -68,6 +70,11 @@ architecture=$1
 shift
 read -r release where <<<"$(row_of "$architecture")"
 # In the fresh root itself (fresh-root-steps.sh says so), it builds where it is.
+if [ "$where" = readme ]; then
+    [ $# -eq 0 ] || usage
+    echo "$architecture is tried as the README says, in a fresh Debian $release root"
+    exec scripts/fresh-root.sh "$release"
+fi
 if [ "$where" = root ] && [ -z "${ROSETTE_FRESH_ROOT:-}" ]; then
     [ $# -eq 0 ] || usage
     echo "$architecture is built in a fresh Debian $release root"
