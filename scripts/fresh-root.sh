@@ -3,25 +3,29 @@
 # release, in its unshare mode (nothing started or mounted in it outlives it), and the README is
 # followed there as root (scripts/fresh-root-steps.sh says which steps, and what each checks).
 # Prints one line per step and fails if any fails; the logs stay in the run's folder.
-#   scripts/fresh-root.sh [--keep] [--arch ARCH] [--run-command-only | --cross ARCH] RELEASE
-#     --arch ARCH         a root of another architecture, run natively (i386) or under QEMU
-#     --run-command-only  only the run command and its screenshot
-#     --cross ARCH        scripts/test-linux-cross.sh ARCH in the root instead of the README
-#     --keep              keep the root, as a tarball beside the logs
+#   scripts/fresh-root.sh [--keep] [--arch ARCH] [--backports PACKAGES] [--run-command-only | --cross ARCH] RELEASE
+#     --arch ARCH           a root of another architecture, run natively (i386) or under QEMU
+#     --backports PACKAGES  these source packages (comma-separated) from RELEASE-backports, pinned
+#                           so that nothing else comes from there
+#     --run-command-only    only the run command and its screenshot
+#     --cross ARCH          scripts/test-linux-cross.sh ARCH in the root instead of the README
+#     --keep                keep the root, as a tarball beside the logs
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--keep] [--arch ARCH] [--run-command-only | --cross ARCH] RELEASE" >&2
+    echo "usage: $0 [--keep] [--arch ARCH] [--backports PACKAGES] [--run-command-only | --cross ARCH] RELEASE" >&2
     exit 2
 }
 keep=0
 architecture=$(dpkg --print-architecture)
 steps=readme
 runs=
+backports=
 while [ $# -gt 1 ]; do
     case "$1" in
         --keep) keep=1 ;;
         --arch) architecture=${2:-}; [ -n "$architecture" ] || usage; shift ;;
+        --backports) backports=${2:-}; [ -n "$backports" ] || usage; shift ;;
         --run-command-only) steps=run-command ;;
         --cross) runs=${2:-}; [ -n "$runs" ] || usage; steps=cross-$runs; shift ;;
         *) usage ;;
@@ -55,13 +59,24 @@ target=/dev/null
 
 # A release the archive serves only as a snapshot whose Release file has expired (Debian testing,
 # here) is taken without apt's check of that date, and said so; any other release keeps the check.
-aptopts=()
+options=()
 /usr/lib/apt/apt-helper -q download-file "$mirror/dists/$release/Release" "$run/tmp/Release" >/dev/null
 valid_until=$(sed -n 's/^Valid-Until: //p' "$run/tmp/Release")
 rm "$run/tmp/Release"
 if [ -n "$valid_until" ] && [ "$(date -d "$valid_until" +%s)" -lt "$(date +%s)" ]; then
     echo "note: the archive's $release expired on $valid_until; apt takes it without checking that date"
-    aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
+    options=(--aptopt='Acquire::Check-Valid-Until "false"')
+fi
+
+# Source packages from the release's backports: its archive is added, and apt prefers it for
+# their binary packages alone.
+sources=("$mirror")
+if [ -n "$backports" ]; then
+    sources+=("deb $mirror $release-backports main")
+    printf 'Package: %s\nPin: release n=%s-backports\nPin-Priority: 990\n' "src:${backports//,/ src:}" "$release" \
+        >"$run/backports.pref"
+    options+=(--setup-hook="upload $run/backports.pref /etc/apt/preferences.d/backports")
+    echo "from $release-backports: ${backports//,/, }"
 fi
 
 echo "fresh $release $architecture root for commit ${commit:0:12}, logs in $run/logs"
@@ -69,8 +84,8 @@ start=$SECONDS
 hook=$(printf '%q ' bash "$repo/scripts/fresh-root-steps.sh" "$repo" "$commit" "$run/logs" "$steps")
 # mmdebstrap's output goes to its log; the steps' own lines, marked "step", also to the screen.
 set +e
-TMPDIR=$run/tmp mmdebstrap --mode=unshare --variant=minbase --architectures="$architecture" "${aptopts[@]}" \
-    --customize-hook="$hook \"\$1\"" "$release" "$target" "$mirror" 2>&1 |
+TMPDIR=$run/tmp mmdebstrap --mode=unshare --variant=minbase --architectures="$architecture" "${options[@]}" \
+    --customize-hook="$hook \"\$1\"" "$release" "$target" "${sources[@]}" 2>&1 |
     tee "$run/logs/mmdebstrap.log" | sed -u -n 's/^step //p'
 status=${PIPESTATUS[0]}
 set -e

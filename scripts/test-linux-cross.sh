@@ -18,7 +18,10 @@ cd "$(dirname "$0")/.."
 # archive here serves for amd64, arm64, armhf, i386 and ppc64el only: armel, s390x and mips64el
 # have no libc6 of this machine's version, so they are built in a root without the updates.
 # s390x is big-endian, and its tests draw for an X server of its own (see below), which takes this
-# machine's place: a fresh root, whatever the archive serves.
+# machine's place: a fresh root, whatever the archive serves. Debian testing (forky): amd64 follows
+# the README in a fresh root ("readme"), and loong64, new there, is cross-built in one. A fourth
+# field names source packages that the root takes from the release's backports: Debian 12's Mesa
+# dies with SIGBUS under QEMU on mips64el, its backported Mesa 25 (with the libdrm it needs) draws.
 architectures=(
     "i386 bookworm here"
     "arm64 bookworm here"
@@ -26,7 +29,7 @@ architectures=(
     "armhf bookworm here"
     "ppc64el bookworm here"
     "s390x bookworm root"
-    "mips64el bookworm root"
+    "mips64el bookworm root mesa,libdrm"
     "riscv64 trixie root"
     "amd64 forky readme"
     "loong64 forky root"
@@ -42,7 +45,7 @@ usage() {
 test_all() {
     local row architecture release where start status results=()
     for row in "${architectures[@]}"; do
-        read -r architecture release where <<<"$row"
+        read -r architecture release where _ <<<"$row"
         echo "==== $architecture ($release)"
         start=$SECONDS
         status=passed
@@ -68,7 +71,7 @@ row_of() {
 [ "$1" = all ] && { [ $# -eq 1 ] || usage; test_all; exit; }
 architecture=$1
 shift
-read -r release where <<<"$(row_of "$architecture")"
+read -r release where backports <<<"$(row_of "$architecture")"
 # In the fresh root itself (fresh-root-steps.sh says so), it builds where it is.
 if [ "$where" = readme ]; then
     [ $# -eq 0 ] || usage
@@ -78,7 +81,7 @@ fi
 if [ "$where" = root ] && [ -z "${ROSETTE_FRESH_ROOT:-}" ]; then
     [ $# -eq 0 ] || usage
     echo "$architecture is built in a fresh Debian $release root"
-    exec scripts/fresh-root.sh --cross "$architecture" "$release"
+    exec scripts/fresh-root.sh ${backports:+--backports "$backports"} --cross "$architecture" "$release"
 fi
 
 . scripts/common.sh
