@@ -3,17 +3,21 @@
 # release, in its unshare mode (nothing started or mounted in it outlives it), and the README is
 # followed there as root (scripts/fresh-root-steps.sh says which steps, and what each checks).
 # Prints one line per step and fails if any fails; the logs stay in the run's folder.
-#   scripts/fresh-root.sh [--keep] [--arch ARCH] [--backports PACKAGES] [--run-command-only | --cross ARCH] RELEASE
+#   scripts/fresh-root.sh [--keep] [--arch ARCH] [--backports PACKAGES] [--without-changelogs]
+#                         [--run-command-only | --cross ARCH] RELEASE
 #     --arch ARCH           a root of another architecture, run natively (i386) or under QEMU
 #     --backports PACKAGES  these source packages (comma-separated) from RELEASE-backports, pinned
 #                           so that nothing else comes from there
+#     --without-changelogs  dpkg leaves the packages' changelogs out: in Debian testing, the
+#                           loong64 and amd64 copies of one version of a library may differ in
+#                           them (binNMUs made apart), and dpkg then refuses the second copy
 #     --run-command-only    only the run command and its screenshot
 #     --cross ARCH          scripts/test-linux-cross.sh ARCH in the root instead of the README
 #     --keep                keep the root, as a tarball beside the logs
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--keep] [--arch ARCH] [--backports PACKAGES] [--run-command-only | --cross ARCH] RELEASE" >&2
+    echo "usage: $0 [--keep] [--arch ARCH] [--backports PACKAGES] [--without-changelogs] [--run-command-only | --cross ARCH] RELEASE" >&2
     exit 2
 }
 keep=0
@@ -21,11 +25,13 @@ architecture=$(dpkg --print-architecture)
 steps=readme
 runs=
 backports=
+changelogs=true
 while [ $# -gt 1 ]; do
     case "$1" in
         --keep) keep=1 ;;
         --arch) architecture=${2:-}; [ -n "$architecture" ] || usage; shift ;;
         --backports) backports=${2:-}; [ -n "$backports" ] || usage; shift ;;
+        --without-changelogs) changelogs=false ;;
         --run-command-only) steps=run-command ;;
         --cross) runs=${2:-}; [ -n "$runs" ] || usage; steps=cross-$runs; shift ;;
         *) usage ;;
@@ -78,6 +84,8 @@ if [ -n "$backports" ]; then
     options+=(--setup-hook="upload $run/backports.pref /etc/apt/preferences.d/backports")
     echo "from $release-backports: ${backports//,/, }"
 fi
+
+[ "$changelogs" = true ] || options+=(--dpkgopt='path-exclude=/usr/share/doc/*/changelog*')
 
 echo "fresh $release $architecture root for commit ${commit:0:12}, logs in $run/logs"
 start=$SECONDS

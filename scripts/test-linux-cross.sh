@@ -19,9 +19,10 @@ cd "$(dirname "$0")/.."
 # have no libc6 of this machine's version, so they are built in a root without the updates.
 # s390x is big-endian, and its tests draw for an X server of its own (see below), which takes this
 # machine's place: a fresh root, whatever the archive serves. Debian testing (forky): amd64 follows
-# the README in a fresh root ("readme"), and loong64, new there, is cross-built in one. A fourth
-# field names source packages that the root takes from the release's backports: Debian 12's Mesa
-# dies with SIGBUS under QEMU on mips64el, its backported Mesa 25 (with the libdrm it needs) draws.
+# the README in a fresh root ("readme"), and loong64, new there, is cross-built in one. What
+# follows are options for that root (scripts/fresh-root.sh says what each does): on mips64el
+# Debian 12's Mesa dies with SIGBUS under QEMU, so the root takes Mesa 25, and the libdrm it
+# needs, from bookworm-backports.
 architectures=(
     "i386 bookworm here"
     "arm64 bookworm here"
@@ -29,10 +30,10 @@ architectures=(
     "armhf bookworm here"
     "ppc64el bookworm here"
     "s390x bookworm root"
-    "mips64el bookworm root mesa,libdrm"
+    "mips64el bookworm root --backports mesa,libdrm"
     "riscv64 trixie root"
     "amd64 forky readme"
-    "loong64 forky root"
+    "loong64 forky root --without-changelogs"
 )
 
 usage() {
@@ -71,7 +72,7 @@ row_of() {
 [ "$1" = all ] && { [ $# -eq 1 ] || usage; test_all; exit; }
 architecture=$1
 shift
-read -r release where backports <<<"$(row_of "$architecture")"
+read -r release where root_options <<<"$(row_of "$architecture")"
 # In the fresh root itself (fresh-root-steps.sh says so), it builds where it is.
 if [ "$where" = readme ]; then
     [ $# -eq 0 ] || usage
@@ -81,7 +82,8 @@ fi
 if [ "$where" = root ] && [ -z "${ROSETTE_FRESH_ROOT:-}" ]; then
     [ $# -eq 0 ] || usage
     echo "$architecture is built in a fresh Debian $release root"
-    exec scripts/fresh-root.sh ${backports:+--backports "$backports"} --cross "$architecture" "$release"
+    # shellcheck disable=SC2086 # the row's options, one word each
+    exec scripts/fresh-root.sh $root_options --cross "$architecture" "$release"
 fi
 
 . scripts/common.sh

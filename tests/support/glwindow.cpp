@@ -102,13 +102,14 @@ bool closeProgramWindow(XvfbServer &server, std::string *error)
 
     // Closes the display; the renderer's threads end with it. A thread that has ended may still
     // be listed for a moment (under QEMU, after it was joined), so they are given up to two
-    // seconds (on an idle machine: boundMs) to leave; one that still runs stays listed. Nothing tells a process that
-    // one of its threads has left /proc/self/task (inotify sees no change in /proc, and a pidfd follows only a process,
+    // seconds to leave, however slow the machine: a test that expects one to stay waits all of
+    // it. One that still runs stays listed. Nothing tells a process that one of its threads has
+    // left /proc/self/task (inotify sees no change in /proc, and a pidfd follows only a process,
     // not its threads), so the count is looked at again every 10 ms.
     glutExit();
     int threads = threadCount();
-    const long long deadline = nowMs() + boundMs(2000);
-    while (threads > threadsBeforeTheWindow() && nowMs() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (threads > threadsBeforeTheWindow() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         threads = threadCount();
     }
