@@ -126,7 +126,8 @@ install_missing "${packages[@]}"
 for architecture in "${runs[@]}"; do
     if ! arch-test -n "$architecture" >/dev/null 2>&1; then
         foreign=()
-        install_missing qemu-user-static binfmt-support
+        # From Debian testing on, qemu-user-binfmt is what provides qemu-user-static.
+        installed qemu-user-binfmt || install_missing qemu-user-static binfmt-support
         break
     fi
 done
