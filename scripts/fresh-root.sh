@@ -79,8 +79,9 @@ fi
 sources=("$mirror")
 if [ -n "$backports" ]; then
     sources+=("deb $mirror $release-backports main")
-    printf 'Package: %s\nPin: release n=%s-backports\nPin-Priority: 990\n' "src:${backports//,/ src:}" "$release" \
-        >"$run/backports.pref"
+    # Each of every architecture: without ":any" apt pins only this machine's own.
+    printf 'Package: %s\nPin: release n=%s-backports\nPin-Priority: 990\n' "src:${backports//,/:any src:}:any" \
+        "$release" >"$run/backports.pref"
     options+=(--setup-hook="upload $run/backports.pref /etc/apt/preferences.d/backports")
     echo "from $release-backports: ${backports//,/, }"
 fi
