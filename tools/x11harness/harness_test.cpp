@@ -92,8 +92,9 @@ TEST_P(PictureOfAWindow, IsTakenOnlyOnceTheWindowShowsMoreThanOneColour)
         XFreeGC(display, gc);
     }
     XSync(display, False);
-    // Nothing more is drawn: an unpainted window is waited for until the bound, half a second.
-    EXPECT_EQ(waitForPicture(display, window, 40, 40, 500).width, GetParam().wantWidth);
+    // Nothing more is drawn, so the one read that a bound of 0 makes decides; a longer bound would
+    // only be waited out in full for the unpainted window.
+    EXPECT_EQ(waitForPicture(display, window, 40, 40, 0).width, GetParam().wantWidth);
     XDestroyWindow(display, window);
     XSync(display, False);
 }
