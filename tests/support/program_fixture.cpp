@@ -109,7 +109,16 @@ Window ProgramFixture::launch(const std::vector<std::string> &command, const std
 
 Image ProgramFixture::waitFor(Window window, const std::function<bool(const Image &)> &done, int seconds)
 {
-    return waitForDrawing(display_, window, done, seconds * 1000);
+    Image picture = waitForDrawing(display_, window, done, seconds * 1000, program_);
+    // Asked without reaping the program, so that a test can still wait for its end.
+    siginfo_t info{};
+    if (!done(picture) && waitid(P_PID, static_cast<id_t>(program_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == program_) {
+        ADD_FAILURE() << "the program ended (" << (info.si_code == CLD_EXITED ? "exit status " : "signal ")
+                      << info.si_status
+                      << ") before it drew what the test waits for; standard error: " << errorOutput();
+    }
+    return picture;
 }
 
 std::function<bool(const Image &)> ProgramFixture::completeRosette(int width, int height)

@@ -47,8 +47,8 @@ protected:
     // and waits for the window titled ":)"; 0, with a test failure, if none appears.
     Window launch(const std::vector<std::string> &command, const std::vector<std::string> &args);
 
-    // Reads the window each time it is drawn on until done accepts the picture or the time is up;
-    // the last read.
+    // Reads the window each time it is drawn on until done accepts the picture, the time is up or
+    // the program has ended (a test failure, with how it ended); the last read.
     Image waitFor(Window window, const std::function<bool(const Image &)> &done, int seconds = 10);
 
     // Tells a complete picture of the given size: only white and the figure's grey, and the

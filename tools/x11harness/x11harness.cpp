@@ -602,7 +602,8 @@ Image grabWindow(Display *display, Window window)
     return image;
 }
 
-Image waitForDrawing(Display *display, Window window, const std::function<bool(const Image &)> &done, int timeoutMs)
+Image waitForDrawing(Display *display, Window window, const std::function<bool(const Image &)> &done, int timeoutMs,
+                     pid_t drawer)
 {
     const long long deadline = nowMs() + boundMs(timeoutMs);
     int damageEvents = 0, damageErrors = 0;
@@ -621,6 +622,7 @@ Image waitForDrawing(Display *display, Window window, const std::function<bool(c
         return Image{};
     }
     Image picture = grabWindow(display, window);
+    const int ended = drawer > 0 ? openPidfd(drawer) : -1;
     for (;;) {
         // Drawing reported while the read was made leaves that read behind already.
         XEvent event;
@@ -628,7 +630,8 @@ Image waitForDrawing(Display *display, Window window, const std::function<bool(c
         if (!drawn && done(picture)) {
             break;
         }
-        while (!drawn && waitForEvent(display, -1, deadline)) {
+        // Once the drawer has ended and its last drawing is taken up, nothing more will come.
+        while (!drawn && waitForEvent(display, ended, deadline) && XPending(display) > 0) {
             XNextEvent(display, &event);
             drawn = event.type == damageEvents + XDamageNotify;
         }
@@ -638,6 +641,9 @@ Image waitForDrawing(Display *display, Window window, const std::function<bool(c
         // Taken up before the read, so that drawing during the read is reported again.
         XDamageSubtract(display, damage, 0, 0);
         picture = grabWindow(display, window);
+    }
+    if (ended >= 0) {
+        close(ended);
     }
     queryWindow(display, [&] {
         XDamageDestroy(display, damage);

@@ -110,8 +110,10 @@ Window waitForProgramWindow(Display *display, pid_t pid, const std::string &titl
 Image grabWindow(Display *display, Window window);
 
 // Reads the window, and again each time the X server reports drawing on it (DAMAGE), until done
-// accepts a read during which nothing more was drawn, or timeoutMs pass. Returns the last read.
-Image waitForDrawing(Display *display, Window window, const std::function<bool(const Image &)> &done, int timeoutMs);
+// accepts a read during which nothing more was drawn, or timeoutMs pass, or the child drawer (when
+// given) has ended and left no drawing to take up. Returns the last read.
+Image waitForDrawing(Display *display, Window window, const std::function<bool(const Image &)> &done, int timeoutMs,
+                     pid_t drawer = 0);
 
 // Waits up to timeoutMs until the window is width x height and its program has drawn a picture
 // on it: more than one colour, as a window does not show before it is first painted, with
