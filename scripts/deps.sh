@@ -5,6 +5,7 @@
 #   scripts/deps.sh --cross ARCH | --x-server ARCH | --runs ARCH   another architecture's build,
 #                   its X server, or only what runs its programs (arch-test, and QEMU where needed)
 #   scripts/deps.sh --fresh-root   what scripts/fresh-root.sh needs; alone, or with --runs, only that
+# loong64's programs need QEMU 10, which on Debian 12 comes from bookworm-backports (see below).
 # Options combine, an architecture's too (CI installs all it needs in one apt-get so).
 # A package counts as present when it is installed for the architecture it is wanted for (this
 # machine's, or the one after a colon: libgl-dev:arm64) or for all; COMMAND=PACKAGE counts as
@@ -120,6 +121,34 @@ install_missing() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# loong64's programs use LoongArch's vector instructions, which Debian 12's QEMU (7.2) stops with an
+# illegal instruction. There the emulator comes from bookworm-backports (QEMU 10): apt is pointed at
+# that archive for this one install, which adds nothing to the machine's sources, and the kernel
+# is given the new emulator in the old one's place, which it holds open since it was registered.
+qemu_from_backports() {
+    local version apt_dir as_root=()
+    version=$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null) || version=0
+    dpkg --compare-versions "$version" ge 1:10 && return 0
+    if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != bookworm ]; then
+        echo "loong64's programs need QEMU 10 or newer (qemu-user), which this machine has not" >&2
+        exit 1
+    fi
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    apt_dir=$(mktemp -d)
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
+    echo "deb ${ROSETTE_MIRROR:-http://deb.debian.org/debian} bookworm-backports main" >"$apt_dir/sources.list"
+    local apt=(apt-get -q -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache::Archives="$apt_dir/archives")
+    echo "Installing QEMU 10 from bookworm-backports: Debian 12's QEMU 7.2 cannot run loong64's programs"
+    "${as_root[@]}" "${apt[@]}" update
+    (cd "$apt_dir" && "${as_root[@]}" "${apt[@]}" download qemu-user qemu-user-binfmt qemu-user-static)
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$apt_dir"/*.deb
+    local registered=/proc/sys/fs/binfmt_misc/qemu-loongarch64
+    [ ! -e "$registered" ] || echo -1 | "${as_root[@]}" tee "$registered" >/dev/null
+    "${as_root[@]}" tee /proc/sys/fs/binfmt_misc/register </usr/lib/binfmt.d/qemu-loongarch64.conf >/dev/null
+    rm -rf "$apt_dir"
+}
+
 install_missing "${packages[@]}"
 # QEMU too, for another architecture's programs, where arch-test (now installed) finds that this
 # machine's kernel cannot run them itself: i386 runs natively on amd64, arm64 does not.
@@ -131,3 +160,6 @@ for architecture in "${runs[@]}"; do
         break
     fi
 done
+if [[ " ${runs[*]} " == *" loong64 "* ]] && ! arch-test -n loong64 >/dev/null 2>&1; then
+    qemu_from_backports
+fi

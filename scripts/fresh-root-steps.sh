@@ -6,8 +6,7 @@
 #                         command; the CMake install; the test command; the README's removal;
 #                         the package installed and removed; nothing of the program left in /usr
 #            run-command  only the run command and its screenshot
-#            cross-ARCH   scripts/test-linux-cross.sh ARCH instead; with "+own-qemu" appended,
-#                         the root's own QEMU runs ARCH's programs (see own_qemu)
+#            cross-ARCH   scripts/test-linux-cross.sh ARCH instead
 # Prints one line per step, marked "step", and fails if any step fails; each step's log is kept
 # in LOGS. mmdebstrap has mounted what programs inside the root expect, and unmounts it.
 set -euo pipefail
@@ -88,29 +87,6 @@ no_x_errors() {
     [ "$status" -eq 1 ]
 }
 
-# The root's own QEMU runs the architecture's programs, in place of the one this machine's kernel
-# has registered: through a binfmt_misc of the root's own user namespace (Linux 6.7 on), which
-# nothing outside the root sees. Registered from inside the root, so that the emulator it names,
-# opened at once ("F"), is the root's.
-own_qemu() {
-    local architecture=$1 cpu mount=$root/run/binfmt_misc
-    in_root "apt-get update -q && apt-get install -y -q --no-install-recommends qemu-user dpkg-dev arch-test" ||
-        return 1
-    cpu=$(in_root "dpkg-architecture -a $architecture -q DEB_HOST_GNU_CPU") || return 1
-    # Only in a user namespace of its own: in the machine's own, the mount would be the machine's.
-    if [ "$(awk '{print $1, $2, $3}' /proc/self/uid_map)" = "0 0 4294967295" ]; then
-        echo "the root runs in this machine's own user namespace, whose binfmt_misc is the machine's"
-        return 1
-    fi
-    mkdir -p "$mount"
-    if ! mount -t binfmt_misc binfmt_misc "$mount"; then
-        echo "cannot give the root a binfmt_misc of its own: that needs Linux 6.7 or newer"
-        return 1
-    fi
-    in_root "cat /usr/share/qemu/binfmt.d/qemu-$cpu.conf >/run/binfmt_misc/register &&
-        cat /run/binfmt_misc/qemu-$cpu && qemu-$cpu --version && arch-test $architecture"
-}
-
 failed=0
 declare -A result
 # Runs one step if the step it needs has passed, and prints its result on one line.
@@ -137,14 +113,7 @@ step() {
 
 step clone "" clone
 if [[ $steps == cross-* ]]; then
-    architecture=${steps#cross-}
-    architecture=${architecture%+own-qemu}
-    needs=clone
-    if [[ $steps == *+own-qemu ]]; then
-        step own-qemu clone own_qemu "$architecture"
-        needs=own-qemu
-    fi
-    step "test-linux-$architecture" "$needs" in_root "scripts/test-linux-cross.sh $architecture"
+    step "test-linux-${steps#cross-}" clone in_root "scripts/test-linux-cross.sh ${steps#cross-}"
     exit "$failed"
 fi
 if [ "$steps" = readme ]; then

@@ -4,7 +4,7 @@
 # followed there as root (scripts/fresh-root-steps.sh says which steps, and what each checks).
 # Prints one line per step and fails if any fails; the logs stay in the run's folder.
 #   scripts/fresh-root.sh [--keep] [--arch ARCH] [--backports PACKAGES] [--without-changelogs]
-#                         [--run-command-only | --cross ARCH [--own-qemu]] RELEASE
+#                         [--run-command-only | --cross ARCH] RELEASE
 #     --arch ARCH           a root of another architecture, run natively (i386) or under QEMU
 #     --backports PACKAGES  these source packages (comma-separated) from RELEASE-backports, pinned
 #                           so that nothing else comes from there
@@ -13,14 +13,11 @@
 #                           them (binNMUs made apart), and dpkg then refuses the second copy
 #     --run-command-only    only the run command and its screenshot
 #     --cross ARCH          scripts/test-linux-cross.sh ARCH in the root instead of the README
-#     --own-qemu            the root's own QEMU runs ARCH's programs, not this machine's (which
-#                           stays as it is): Debian 12's QEMU 7.2 lacks LoongArch's vector
-#                           instructions, which Debian's loong64 programs use
 #     --keep                keep the root, as a tarball beside the logs
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--keep] [--arch ARCH] [--backports PACKAGES] [--without-changelogs] [--run-command-only | --cross ARCH [--own-qemu]] RELEASE" >&2
+    echo "usage: $0 [--keep] [--arch ARCH] [--backports PACKAGES] [--without-changelogs] [--run-command-only | --cross ARCH] RELEASE" >&2
     exit 2
 }
 keep=0
@@ -29,14 +26,12 @@ steps=readme
 runs=
 backports=
 changelogs=true
-own_qemu=false
 while [ $# -gt 1 ]; do
     case "$1" in
         --keep) keep=1 ;;
         --arch) architecture=${2:-}; [ -n "$architecture" ] || usage; shift ;;
         --backports) backports=${2:-}; [ -n "$backports" ] || usage; shift ;;
         --without-changelogs) changelogs=false ;;
-        --own-qemu) own_qemu=true ;;
         --run-command-only) steps=run-command ;;
         --cross) runs=${2:-}; [ -n "$runs" ] || usage; steps=cross-$runs; shift ;;
         *) usage ;;
@@ -50,15 +45,9 @@ mirror=${ROSETTE_MIRROR:-http://deb.debian.org/debian}
 
 # The architecture whose programs run: the root's, or the one cross-built for in it.
 runs=${runs:-$architecture}
+"$repo/scripts/deps.sh" --fresh-root --runs "$runs"
 . "$repo/scripts/common.sh"
-if [ "$own_qemu" = true ]; then
-    [[ $steps == cross-* ]] || usage
-    steps+=+own-qemu
-    "$repo/scripts/deps.sh" --fresh-root
-else
-    "$repo/scripts/deps.sh" --fresh-root --runs "$runs"
-    enable_emulator_for "$runs"
-fi
+enable_emulator_for "$runs"
 commit=$(git -C "$repo" rev-parse HEAD)
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
     echo "note: uncommitted changes are not tried; the root gets commit ${commit:0:12}" >&2

@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 # the README in a fresh root ("readme"), and loong64, new there, is cross-built in one. What
 # follows are options for that root (scripts/fresh-root.sh says what each does): on mips64el
 # Debian 12's Mesa dies with SIGBUS under QEMU, so the root takes Mesa 25, and the libdrm it
-# needs, from bookworm-backports; loong64's programs need a QEMU newer than Debian 12's, the root's.
+# needs, from bookworm-backports.
 architectures=(
     "i386 bookworm here"
     "arm64 bookworm here"
@@ -33,7 +33,7 @@ architectures=(
     "mips64el bookworm root --backports mesa,libdrm"
     "riscv64 trixie root"
     "amd64 forky readme"
-    "loong64 forky root --without-changelogs --own-qemu"
+    "loong64 forky root --without-changelogs"
 )
 
 usage() {
