@@ -114,6 +114,8 @@ step() {
 step clone "" clone
 if [[ $steps == cross-* ]]; then
     step "test-linux-${steps#cross-}" clone in_root "scripts/test-linux-cross.sh ${steps#cross-}"
+    # CTest's own log, with each test's output, passed or not, goes with the root's other logs.
+    cp "$root/root/rosette/build-linux-${steps#cross-}/Testing/Temporary/LastTest.log" "$logs/" 2>/dev/null || true
     exit "$failed"
 fi
 if [ "$steps" = readme ]; then
