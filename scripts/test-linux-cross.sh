@@ -19,10 +19,10 @@ cd "$(dirname "$0")/.."
 # have no libc6 of this machine's version, so they are built in a root without the updates.
 # s390x is big-endian, and its tests draw for an X server of its own (see below), which takes this
 # machine's place: a fresh root, whatever the archive serves. Debian testing (forky): amd64 follows
-# the README in a fresh root ("readme"), and loong64, new there, is cross-built in one. What
-# follows are options for that root (scripts/fresh-root.sh says what each does): on mips64el
-# Debian 12's Mesa dies with SIGBUS under QEMU, so the root takes Mesa 25, and the libdrm it
-# needs, from bookworm-backports.
+# the README in a fresh root ("readme"), and loong64, new there, is cross-built in one. After
+# "root", a row may name options for that root (scripts/fresh-root.sh says what each does): on
+# mips64el Debian 12's Mesa dies with SIGBUS under QEMU, so the root takes Mesa 25, and the
+# libdrm it needs, from bookworm-backports (docs/linux-cross.md says how far that gets).
 architectures=(
     "i386 bookworm here"
     "arm64 bookworm here"
