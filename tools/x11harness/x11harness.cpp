@@ -283,7 +283,8 @@ XvfbServer startXvfb(std::string *error)
         return server;
     }
     std::string number;
-    const long long deadline = nowMs() + boundMs(10000);
+    // Xvfb is up within a second on an idle machine; beside emulated suites it took over ten.
+    const long long deadline = nowMs() + boundMs(30000);
     while (number.find('\n') == std::string::npos && nowMs() < deadline) {
         pollfd readable{fds[0], POLLIN, 0};
         if (poll(&readable, 1, 200) <= 0) {
